@@ -1,0 +1,119 @@
+// Construction, destruction and the simple cell and row members of the grid
+// containers. Array and IntArray share one implementation of each member,
+// written once as a template over the container.
+#include "array.h"
+
+namespace {
+
+// Allocates the cells and the row table of a grid whose nx, ny and size are
+// set, and points the rows into the cells.
+template <class Grid, class Cell>
+void allocate(Grid& grid) {
+  grid.data = new Cell[static_cast<unsigned>(grid.size)];
+  grid.rows = new Cell*[static_cast<unsigned>(grid.ny)];
+  for (int j = 0; j < grid.ny; ++j) grid.rows[j] = grid.data + j * grid.nx;
+}
+
+template <class Grid>
+void release(Grid& grid) {
+  delete[] grid.data;
+  delete[] grid.rows;
+}
+
+template <class Grid, class Cell>
+void fill(Grid& grid, Cell value) {
+  for (int k = 0; k < grid.size; ++k) grid.data[k] = value;
+}
+
+template <class Grid>
+void mask_cells(Grid& grid, const BoolArray& flags) {
+  if (flags.nx != grid.nx || flags.ny != grid.ny) return;
+  for (int j = 0; j < grid.ny; ++j)
+    for (int i = 0; i < grid.nx; ++i)
+      if (flags.rows[j][i] == 0) grid.rows[j][i] = grid.missing;
+}
+
+template <class Grid>
+bool row_all_missing(const Grid& grid, int j) {
+  for (int i = 0; i < grid.nx; ++i)
+    if (!(grid.rows[j][i] == grid.missing)) return false;
+  return true;
+}
+
+template <class Grid>
+int row_count_missing(const Grid& grid, int j) {
+  int count = 0;
+  for (int i = 0; i < grid.nx; ++i)
+    if (grid.rows[j][i] == grid.missing) ++count;
+  return count;
+}
+
+template <class Grid>
+void copy_cells(Grid& grid, int from, int to) {
+  for (int i = 0; i < grid.nx; ++i) grid.rows[to][i] = grid.rows[from][i];
+}
+
+}  // namespace
+
+Array::Array(int nx_, int ny_, float missing_)
+    : nx(nx_), ny(ny_), missing(missing_), size(nx_ * ny_), data(nullptr),
+      rows(nullptr) {
+  allocate<Array, float>(*this);
+  fill(*this, missing);
+}
+
+Array::~Array() { release(*this); }
+
+void Array::reset() { fill(*this, missing); }
+
+Array& Array::operator=(float value) {
+  fill(*this, value);
+  return *this;
+}
+
+void Array::mask(const BoolArray& flags) { mask_cells(*this, flags); }
+bool Array::all_missing(int j) const { return row_all_missing(*this, j); }
+int Array::count_missing(int j) const { return row_count_missing(*this, j); }
+void Array::copy_row(int from, int to) { copy_cells(*this, from, to); }
+
+IntArray::IntArray(int nx_, int ny_, int missing_)
+    : nx(nx_), ny(ny_), missing(missing_), size(nx_ * ny_), data(nullptr),
+      rows(nullptr) {
+  allocate<IntArray, int>(*this);
+  fill(*this, missing);
+}
+
+IntArray::~IntArray() { release(*this); }
+
+void IntArray::reset() { fill(*this, missing); }
+
+IntArray& IntArray::operator=(int value) {
+  fill(*this, value);
+  return *this;
+}
+
+void IntArray::mask(const BoolArray& flags) { mask_cells(*this, flags); }
+bool IntArray::all_missing(int j) const { return row_all_missing(*this, j); }
+int IntArray::count_missing(int j) const { return row_count_missing(*this, j); }
+void IntArray::copy_row(int from, int to) { copy_cells(*this, from, to); }
+
+BoolArray::BoolArray(int nx_, int ny_)
+    : nx(nx_), ny(ny_), size(nx_ * ny_), data(nullptr), rows(nullptr) {
+  allocate<BoolArray, unsigned char>(*this);
+  fill(*this, static_cast<unsigned char>(0));
+}
+
+BoolArray::~BoolArray() { release(*this); }
+
+Array3::Array3(int nx_, int ny_, int nz_, float missing_)
+    : nx(nx_), ny(ny_), nz(nz_), missing(missing_), size(nx_ * ny_ * nz_),
+      layers(nullptr) {
+  layers = new Array*[static_cast<unsigned>(nz)];
+  for (int k = 0; k < nz; ++k) layers[k] = new Array(nx, ny, missing);
+}
+
+Array3::~Array3() {
+  if (layers == nullptr) return;
+  for (int k = 0; k < nz; ++k) delete layers[k];
+  delete[] layers;
+}

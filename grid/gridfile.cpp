@@ -1,0 +1,105 @@
+// Shared file handling of the tools: the monthly grid file's definitions, the
+// row access and the checks made before a file is touched.
+#include "gridfile.h"
+
+#include <netcdfcpp.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace gridfile {
+
+Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
+                     bool declare_missing) {
+  NcDim* lat_dim = out.add_dim(LAT, nlat);
+  NcDim* lon_dim = out.add_dim(LON, nlon);
+  NcDim* time_dim = out.add_dim(TIME);
+
+  Layout layout{};
+  layout.lat = out.add_var(LAT, ncFloat, lat_dim);
+  layout.lon = out.add_var(LON, ncFloat, lon_dim);
+  layout.time = out.add_var(TIME, ncInt, time_dim);
+  layout.data = out.add_var(var_name, ncFloat, time_dim, lat_dim, lon_dim);
+
+  layout.lat->add_att(UNITS, LAT_UNITS);
+  layout.lat->add_att(LONG_NAME, LAT_LONG_NAME);
+  layout.lon->add_att(UNITS, LON_UNITS);
+  layout.lon->add_att(LONG_NAME, LON_LONG_NAME);
+  layout.time->add_att(LONG_NAME, TIME_LONG_NAME);
+  if (declare_missing) {
+    layout.data->add_att(MISSING_VALUE, MISSING);
+    layout.data->add_att(FILL_VALUE, MISSING);
+  }
+  return layout;
+}
+
+namespace {
+
+// The installed class interface converts between numeric types and reads
+// nothing from a variable of more than three dimensions while reporting
+// success, so the row access refuses such variables itself.
+bool is_float_grid(const NcVar* var) {
+  return var->type() == ncFloat && var->num_dims() == 3;
+}
+
+}  // namespace
+
+bool read_row(NcVar* var, long record, long row, long n, float* buffer) {
+  return is_float_grid(var) && var->set_cur(record, row, 0) &&
+         var->get(buffer, 1, 1, n);
+}
+
+bool write_row(NcVar* var, long record, long row, long n,
+               const float* buffer) {
+  return is_float_grid(var) && var->set_cur(record, row, 0) &&
+         var->put(buffer, 1, 1, n);
+}
+
+void read_axis(NcVar* var, long n, float* values) {
+  for (long k = 0; k < n; ++k) values[k] = var->as_float(k);
+}
+
+void write_time_axis(NcVar* time, long n) {
+  std::vector<int> values(static_cast<std::size_t>(n));
+  for (long k = 0; k < n; ++k) values[static_cast<std::size_t>(k)] = static_cast<int>(k + 1);
+  time->put(values.data(), n);
+}
+
+bool same_file(const char* a, const char* b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool fits_containers(long nx, long ny, long nz) {
+  if (nx < 0 || ny < 0 || nz < 0) return false;
+  if (nx == 0 || ny == 0 || nz == 0) return true;
+  return nx <= INT_MAX / ny && nx * ny <= INT_MAX / nz;
+}
+
+void fail(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+namespace {
+
+// Runs inside a failed allocation, so it builds no string of its own.
+void out_of_memory() {
+  std::fputs("Out of memory\n", stdout);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+}  // namespace
+
+void exit_on_out_of_memory() { std::set_new_handler(out_of_memory); }
+
+}  // namespace gridfile

@@ -1,0 +1,94 @@
+// The monthly grid file: the one file layout that the tools read and write,
+// and the shared helpers through which every tool opens, defines and moves
+// data in such a file.
+//
+// A monthly grid file is a netCDF classic-format file holding, in this order,
+// the dimensions "lat" (nlat rows), "lon" (nlon columns) and the record
+// dimension "time"; the float variables "lat" and "lon", the int variable
+// "time" (1, 2, ..., N) and one float data variable over ("time", "lat",
+// "lon"). A cell holding exactly -999.0 is missing. There are no global
+// attributes.
+//
+// Data always moves one grid row per library call: the corner (record, row, 0)
+// with the edge lengths (1, 1, n).
+#ifndef MONTHGRID_GRID_GRIDFILE_H
+#define MONTHGRID_GRID_GRIDFILE_H
+
+#include <string>
+
+class NcFile;
+class NcVar;
+
+namespace gridfile {
+
+// Names of the dimensions and coordinate variables.
+inline constexpr char LAT[] = "lat";
+inline constexpr char LON[] = "lon";
+inline constexpr char TIME[] = "time";
+
+// Attribute names and the text values of the coordinate attributes.
+inline constexpr char UNITS[] = "units";
+inline constexpr char LONG_NAME[] = "long_name";
+inline constexpr char MISSING_VALUE[] = "missing_value";
+inline constexpr char FILL_VALUE[] = "_FillValue";
+inline constexpr char LAT_UNITS[] = "degrees_north";
+inline constexpr char LAT_LONG_NAME[] = "latitude";
+inline constexpr char LON_UNITS[] = "degrees_east";
+inline constexpr char LON_LONG_NAME[] = "longitude";
+inline constexpr char TIME_LONG_NAME[] = "month";
+
+// The missing value of a data cell, compared by exact equality.
+inline constexpr float MISSING = -999.0f;
+// Records per year of a monthly series.
+inline constexpr int MONTHS = 12;
+
+// The variables of a monthly grid file being written.
+struct Layout {
+  NcVar* lat;   // latitude of each row, degrees north
+  NcVar* lon;   // longitude of each column, degrees east
+  NcVar* time;  // month count 1..N
+  NcVar* data;  // the data variable over (time, lat, lon)
+};
+
+// Defines the dimensions, variables and attributes of a monthly grid file in
+// `out`, which must be a valid file in define mode. With `declare_missing`
+// the data variable gets "missing_value" and "_FillValue" of -999.0;
+// without, it gets no attribute.
+Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
+                     bool declare_missing);
+
+// Reads row `row` of record `record` (n floats) of a three-dimensional float
+// variable into `buffer`. Returns false, without reading, when the variable
+// is not stored as float or has other than three dimensions, and when the
+// positioning or the read fails.
+bool read_row(NcVar* var, long record, long row, long n, float* buffer);
+
+// Writes `buffer` (n floats) as row `row` of record `record`, with the same
+// refusals as read_row.
+bool write_row(NcVar* var, long record, long row, long n, const float* buffer);
+
+// Reads the first n values of a coordinate variable, each converted to
+// single precision, whatever type the variable is stored in.
+void read_axis(NcVar* var, long n, float* values);
+
+// Writes the time values 1, 2, ..., n into `time`.
+void write_time_axis(NcVar* time, long n);
+
+// True when both paths name one existing file (same device and inode), also
+// through links.
+bool same_file(const char* a, const char* b);
+
+// True when a grid of nx * ny * nz cells fits the containers' int sizes.
+bool fits_containers(long nx, long ny, long nz);
+
+// Prints `line` on standard output, flushes it and ends the process with
+// status 1.
+[[noreturn]] void fail(const std::string& line);
+
+// Makes a failed memory allocation anywhere in the process print
+// "Out of memory" and end it with status 1.
+void exit_on_out_of_memory();
+
+}  // namespace gridfile
+
+#endif  // MONTHGRID_GRID_GRIDFILE_H

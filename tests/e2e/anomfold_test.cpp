@@ -1,0 +1,298 @@
+// anomfold run as a separate process on small fixtures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "fixture.h"
+
+using fixture::File;
+using fixture::Reader;
+using fixture::TempDir;
+
+namespace {
+
+const std::string kTool = TOOL_PATH;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A 2 x 3 grid: base month m holds 100 m + cell, with -999 and NaN cells.
+File base_file(long months = 12) {
+  std::vector<double> data;
+  for (long m = 0; m < months; ++m)
+    for (int k = 0; k < 6; ++k) data.push_back(100.0 * static_cast<double>(m) + k);
+  // Month 0 carries the worked example in its first four cells.
+  data[0] = -999.0;
+  data[1] = 2.5;
+  data[2] = 10.0;
+  data[3] = 4.0;
+  data[5] = kNaN;
+  return fixture::monthly({-45, 45}, {0, 120, 240}, months, "tmp", data);
+}
+
+// ntime records over a 2 x 3 grid: record t holds 0.25 t + 0.5 cell.
+File anom_file(long ntime) {
+  std::vector<double> data;
+  for (long t = 0; t < ntime; ++t)
+    for (int k = 0; k < 6; ++k)
+      data.push_back(0.25 * static_cast<double>(t) + 0.5 * k);
+  if (ntime > 0) {
+    data[0] = 1.0;
+    data[1] = -999.0;
+    data[2] = -0.5;
+    data[3] = 0.0;
+  }
+  return fixture::monthly({-45.5, 44.5}, {10, 130, 250}, ntime, "tmp", data);
+}
+
+}  // namespace
+
+TEST(Anomfold, ThirtyRecordsGiveTwoYearsAndFillTheRest) {
+  TempDir dir;
+  const std::string base = dir.path("base.nc"), anom = dir.path("anom.nc"),
+                    out = dir.path("out.nc");
+  fixture::write(base, base_file());
+  fixture::write(anom, anom_file(30));
+
+  const auto r = fixture::run(kTool, {base, anom, "tmp", out});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "Applying anomalies for tmp\n");
+
+  Reader nc(out);
+  EXPECT_EQ(nc.format(), NC_FORMAT_CLASSIC);
+  EXPECT_EQ(nc.global_atts(), 0);
+  EXPECT_EQ(nc.dim_names(), (std::vector<std::string>{"lat", "lon", "time"}));
+  EXPECT_EQ(nc.dim("lat"), 2);
+  EXPECT_EQ(nc.dim("lon"), 3);
+  EXPECT_EQ(nc.dim("time"), 30);
+  EXPECT_TRUE(nc.unlimited("time"));
+  EXPECT_EQ(nc.var_names(),
+            (std::vector<std::string>{"lat", "lon", "time", "tmp"}));
+  EXPECT_EQ(nc.type("lat"), NC_FLOAT);
+  EXPECT_EQ(nc.type("time"), NC_INT);
+  EXPECT_EQ(nc.type("tmp"), NC_FLOAT);
+  EXPECT_EQ(nc.var_dims("tmp"),
+            (std::vector<std::string>{"time", "lat", "lon"}));
+  EXPECT_EQ(nc.att_names("lat"),
+            (std::vector<std::string>{"units", "long_name"}));
+  EXPECT_EQ(nc.text("lat", "units"), "degrees_north");  // no trailing zero
+  EXPECT_EQ(nc.text("lat", "long_name"), "latitude");
+  EXPECT_EQ(nc.text("lon", "units"), "degrees_east");
+  EXPECT_EQ(nc.text("lon", "long_name"), "longitude");
+  EXPECT_EQ(nc.att_names("time"), (std::vector<std::string>{"long_name"}));
+  EXPECT_EQ(nc.text("time", "long_name"), "month");
+  EXPECT_EQ(nc.att_names("tmp"),
+            (std::vector<std::string>{"missing_value", "_FillValue"}));
+  EXPECT_EQ(nc.att_type("tmp", "missing_value"), NC_FLOAT);
+  EXPECT_EQ(nc.float_att("tmp", "missing_value"), std::vector<float>{-999.0f});
+  EXPECT_EQ(nc.float_att("tmp", "_FillValue"), std::vector<float>{-999.0f});
+
+  // The grid comes from the anomaly file.
+  EXPECT_EQ(nc.floats("lat"), (std::vector<float>{-45.5f, 44.5f}));
+  EXPECT_EQ(nc.floats("lon"), (std::vector<float>{10, 130, 250}));
+  const std::vector<int> time = nc.ints("time");
+  ASSERT_EQ(time.size(), 30u);
+  for (int t = 0; t < 30; ++t) EXPECT_EQ(time[t], t + 1);
+
+  const File b = base_file();
+  const File a = anom_file(30);
+  const std::vector<double>& bv = b.vars[3].values;
+  const std::vector<double>& av = a.vars[3].values;
+  const std::vector<float> got = nc.floats("tmp");
+  ASSERT_EQ(got.size(), 180u);
+  for (int t = 0; t < 30; ++t)
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE(testing::Message() << "record " << t << " cell " << k);
+      const float x = static_cast<float>(bv[(t % 12) * 6 + k]);
+      const float y = static_cast<float>(av[t * 6 + k]);
+      const float v = got[t * 6 + k];
+      if (t >= 24 || x == -999.0f || y == -999.0f) {
+        EXPECT_EQ(v, -999.0f);
+      } else if (std::isnan(x) || std::isnan(y)) {
+        EXPECT_TRUE(std::isnan(v));
+      } else {
+        EXPECT_EQ(v, x + y);  // the single-precision sum, exactly
+      }
+    }
+  // The worked example: -999 + 1, 2.5 + -999, 10 + -0.5, 4 + 0.
+  EXPECT_EQ((std::vector<float>(got.begin(), got.begin() + 4)),
+            (std::vector<float>{-999.0f, -999.0f, 9.5f, 4.0f}));
+}
+
+TEST(Anomfold, FewerThanTwelveRecordsWriteOnlyFillValues) {
+  TempDir dir;
+  fixture::write(dir.path("base.nc"), base_file());
+  fixture::write(dir.path("anom.nc"), anom_file(7));
+  const auto r = fixture::run(kTool, {dir.path("base.nc"), dir.path("anom.nc"),
+                                      "tmp", dir.path("out.nc")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  Reader nc(dir.path("out.nc"));
+  EXPECT_EQ(nc.dim("time"), 7);
+  EXPECT_EQ(nc.ints("time"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+  for (float v : nc.floats("tmp")) EXPECT_EQ(v, -999.0f);
+}
+
+TEST(Anomfold, LargerBaseGridAndDoubleCoordinates) {
+  TempDir dir;
+  // The base is 3 x 4 with 13 months; only its first 2 rows, 3 columns and
+  // 12 months are used.
+  std::vector<double> base_data;
+  for (int m = 0; m < 13; ++m)
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 4; ++i) base_data.push_back(1000 * m + 10 * j + i);
+  fixture::write(dir.path("base.nc"),
+                 fixture::monthly({0, 1, 2}, {0, 1, 2, 3}, 13, "pr", base_data));
+  File anom = fixture::monthly({0.1, 0.2}, {0.3, 1.7, 2.9}, 12, "pr",
+                               std::vector<double>(72, 0.5));
+  anom.var("lat").type = NC_DOUBLE;
+  anom.var("lon").type = NC_DOUBLE;
+  fixture::write(dir.path("anom.nc"), anom);
+
+  const auto r = fixture::run(kTool, {dir.path("base.nc"), dir.path("anom.nc"),
+                                      "pr", dir.path("out.nc")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  Reader nc(dir.path("out.nc"));
+  EXPECT_EQ(nc.floats("lat"), (std::vector<float>{0.1f, 0.2f}));
+  EXPECT_EQ(nc.floats("lon"), (std::vector<float>{0.3f, 1.7f, 2.9f}));
+  const std::vector<float> got = nc.floats("pr");
+  ASSERT_EQ(got.size(), 72u);
+  for (int m = 0; m < 12; ++m)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(got[(m * 2 + j) * 3 + i], 1000 * m + 10 * j + i + 0.5f);
+}
+
+// Failures: each row is one way for a run to end early.
+TEST(Anomfold, FailuresReportOneLineAndStatus) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> setup;  // beyond the good inputs
+    std::vector<std::string> args;  // "@x" is the path of x in the directory
+    int status;
+    std::string out;  // expected standard output, or prefix before "..."
+  };
+  auto retype = [](const char* file, nc_type type, long months) {
+    return [=](const TempDir& d) {
+      File f = std::string(file) == "base.nc" ? base_file(months) : anom_file(24);
+      f.var("tmp").type = type;
+      for (double& v : f.var("tmp").values)
+        if (std::isnan(v)) v = 0;
+      fixture::write(d.path(file), f);
+    };
+  };
+  const std::string usage = "Usage: anomfold <basefile> <anomfile> <var> <outfile>\n";
+  const std::string applying = "Applying anomalies for tmp\n";
+  const Case cases[] = {
+      {"three arguments", nullptr, {"@base.nc", "@anom.nc", "tmp"}, 1, usage},
+      {"five arguments", nullptr, {"@base.nc", "@anom.nc", "tmp", "@out.nc", "x"}, 1, usage},
+      {"base stored as double", retype("base.nc", NC_DOUBLE, 12),
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       applying + "Failed reading base data\n"},
+      {"anomaly stored as short", retype("anom.nc", NC_SHORT, 12),
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       applying + "Failed reading anomaly data\n"},
+      {"base of eleven fixed months",
+       [](const TempDir& d) {
+         File f = base_file(11);
+         f.dims[2] = {"month", 11};
+         f.vars[2].dims = {"month"};
+         f.vars[3].dims = {"month", "lat", "lon"};
+         fixture::write(d.path("base.nc"), f);
+       },
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       applying + "Failed reading base data\n"},
+      {"base of four dimensions",
+       [](const TempDir& d) {
+         File f = base_file(12);
+         f.dims.push_back({"level", 1});
+         f.vars[3].dims = {"time", "level", "lat", "lon"};
+         fixture::write(d.path("base.nc"), f);
+       },
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       applying + "Failed reading base data\n"},
+      {"anomaly file without time variable",
+       [](const TempDir& d) {
+         File f = anom_file(24);
+         f.vars.erase(f.vars.begin() + 2);
+         fixture::write(d.path("anom.nc"), f);
+       },
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 3, applying + "..."},
+      {"missing anomaly file", nullptr,
+       {"@base.nc", "@none.nc", "tmp", "@out.nc"}, 3, applying + "..."},
+      {"variable absent", nullptr, {"@base.nc", "@anom.nc", "rain", "@out.nc"},
+       3, "Applying anomalies for rain\n..."},
+      {"variable named time", nullptr,
+       {"@base.nc", "@anom.nc", "time", "@out.nc"}, 3,
+       "Applying anomalies for time\n..."},
+      {"output in a missing directory", nullptr,
+       {"@base.nc", "@anom.nc", "tmp", "@no/such/out.nc"}, 1,
+       "Couldn't create file @no/such/out.nc\n"},
+      {"output is the anomaly file", nullptr,
+       {"@base.nc", "@anom.nc", "tmp", "@anom.nc"}, 1,
+       "Refusing to overwrite input file @anom.nc\n"},
+      {"output is a link to the base file",
+       [](const TempDir& d) {
+         ASSERT_EQ(symlink(d.path("base.nc").c_str(), d.path("link.nc").c_str()), 0);
+       },
+       {"@base.nc", "@anom.nc", "tmp", "@link.nc"}, 1,
+       "Refusing to overwrite input file @link.nc\n"},
+      {"grid too large for the containers",
+       [](const TempDir& d) {
+         // Declared dimensions with no records: a tiny file.
+         File f = fixture::monthly({}, {}, 0, "tmp", {});
+         f.dims[0].second = 50000;
+         f.dims[1].second = 50000;
+         fixture::write(d.path("anom.nc"), f);
+       },
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       applying + "Grid too large: 50000 x 50000 cells\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fixture::write(dir.path("base.nc"), base_file());
+    fixture::write(dir.path("anom.nc"), anom_file(24));
+    if (c.setup) c.setup(dir);
+    const std::string base_before = fixture::read_bytes(dir.path("base.nc"));
+    const std::string anom_before = fixture::read_bytes(dir.path("anom.nc"));
+    auto expand = [&](std::string s) {
+      for (size_t at; (at = s.find('@')) != std::string::npos;)
+        s.replace(at, 1, dir.dir + "/");
+      return s;
+    };
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(expand(a));
+
+    const auto r = fixture::run(kTool, args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    const std::string want = expand(c.out);
+    if (want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0) {
+      EXPECT_EQ(r.out.substr(0, want.size() - 3), want.substr(0, want.size() - 3));
+    } else {
+      EXPECT_EQ(r.out, want);
+    }
+    // The inputs are never changed, and a refused run creates no output.
+    EXPECT_EQ(fixture::read_bytes(dir.path("base.nc")), base_before);
+    EXPECT_EQ(fixture::read_bytes(dir.path("anom.nc")), anom_before);
+    if (c.status == 1 && r.out.rfind("Applying", 0) != 0) {
+      EXPECT_FALSE(fixture::exists(dir.path("out.nc")));
+    }
+  }
+}
+
+// A grid that fits the containers but not in memory ends with one line.
+TEST(Anomfold, FailedAllocationIsOneLine) {
+  TempDir dir;
+  fixture::write(dir.path("base.nc"), base_file());
+  File f = fixture::monthly({}, {}, 0, "tmp", {});
+  f.dims[0].second = 13000;
+  f.dims[1].second = 13000;
+  fixture::write(dir.path("anom.nc"), f);
+  const auto r = fixture::run(kTool, {dir.path("base.nc"), dir.path("anom.nc"),
+                                      "tmp", dir.path("out.nc")},
+                              rlim_t{1} << 30);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out, "Applying anomalies for tmp\nOut of memory\n");
+}

@@ -1,0 +1,108 @@
+// Helpers of the end-to-end tests: a temporary directory per test, netCDF
+// files written and read back through the netCDF C library, and a tool run
+// as a separate process.
+#ifndef MONTHGRID_TESTS_FIXTURE_H
+#define MONTHGRID_TESTS_FIXTURE_H
+
+#include <netcdf.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fixture {
+
+// A fresh directory under TMPDIR (or /tmp), removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // The path of `name` inside the directory.
+  std::string path(const std::string& name) const;
+  std::string dir;
+};
+
+// One variable of a fixture file.
+struct Var {
+  std::string name;
+  nc_type type = NC_FLOAT;
+  std::vector<std::string> dims;
+  // All values, row-major; for a record variable the values of every record.
+  std::vector<double> values;
+};
+
+// A fixture file: dimensions in definition order (a length of UNLIMITED makes
+// the record dimension) and variables in definition order.
+struct File {
+  static constexpr long UNLIMITED = -1;
+  std::vector<std::pair<std::string, long>> dims;
+  std::vector<Var> vars;
+  // Index of the variable `name`; the variable must exist.
+  Var& var(const std::string& name);
+};
+
+// Writes `file` in the classic format; fails the test on a library error.
+void write(const std::string& path, const File& file);
+
+// A monthly grid file: "lat", "lon" and the record dimension "time", the
+// float coordinate variables, the int "time" holding 1..ntime and the float
+// data variable `var` over (time, lat, lon) holding `data`, ntime records.
+File monthly(const std::vector<double>& lat, const std::vector<double>& lon,
+             long ntime, const std::string& var,
+             const std::vector<double>& data);
+
+// `n` values a, a + step, a + 2 step, ...
+std::vector<double> ramp(long n, double a, double step);
+
+// What a tool run printed and how it ended.
+struct Result {
+  int status = -1;   // the exit status, or 128 + signal when killed
+  std::string out;   // standard output
+  std::string err;   // standard error
+};
+
+// Runs `exe` with `args` as a separate process with no standard input. A
+// non-zero `address_space` limits the child's virtual memory (bytes).
+Result run(const std::string& exe, const std::vector<std::string>& args,
+           rlim_t address_space = 0);
+
+// Reads a netCDF file back; every accessor fails the test on a library error.
+class Reader {
+ public:
+  explicit Reader(const std::string& path);
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  int format() const;
+  int global_atts() const;
+  std::vector<std::string> dim_names() const;
+  long dim(const std::string& name) const;
+  bool unlimited(const std::string& name) const;
+  std::vector<std::string> var_names() const;
+  nc_type type(const std::string& var) const;
+  std::vector<std::string> var_dims(const std::string& var) const;
+  std::vector<std::string> att_names(const std::string& var) const;
+  // The bytes of a text attribute, exactly as stored.
+  std::string text(const std::string& var, const std::string& att) const;
+  nc_type att_type(const std::string& var, const std::string& att) const;
+  std::vector<float> float_att(const std::string& var,
+                               const std::string& att) const;
+  std::vector<float> floats(const std::string& var) const;
+  std::vector<int> ints(const std::string& var) const;
+
+ private:
+  int varid(const std::string& var) const;
+  int id_ = -1;
+};
+
+// The whole content of a file.
+std::string read_bytes(const std::string& path);
+bool exists(const std::string& path);
+
+}  // namespace fixture
+
+#endif  // MONTHGRID_TESTS_FIXTURE_H
