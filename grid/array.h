@@ -130,8 +130,10 @@ class IntArray {
   void fix_missing();
   // The grid's bilinear value at (x, y), computed in double precision from
   // the four cells around the point (extrapolated outside the coordinate
-  // span) and truncated toward zero. `missing` is not consulted. Needs
-  // nx >= 2 and ny >= 2.
+  // span) and truncated toward zero. Missing cells are not skipped: a cell
+  // holding `missing` enters the sum like any other. A sum beyond the int range
+  // gives INT_MAX or INT_MIN, a not-a-number sum (from a not-a-number or
+  // infinite coordinate) gives `missing`. Needs nx >= 2 and ny >= 2.
   int interpolate(float x, float y, const float* src_x,
                   const float* src_y) const;
   // Circular shift of every row, as Array::rotate.

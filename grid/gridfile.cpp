@@ -82,6 +82,11 @@ bool fits_containers(long nx, long ny, long nz) {
   return nx <= INT_MAX / ny && nx * ny <= INT_MAX / nz;
 }
 
+void refuse_truncated(const char* path) {
+  if (is_truncated(path))
+    fail(std::string("File ") + path + " is shorter than its header says");
+}
+
 void fail(const std::string& line) {
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);

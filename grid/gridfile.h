@@ -78,8 +78,18 @@ void write_time_axis(NcVar* time, long n);
 // through links.
 bool same_file(const char* a, const char* b);
 
+// True when `path` is a classic-format netCDF file that is shorter than its
+// header says its variables need, as after an interrupted copy. Files that
+// cannot be read or are not in a classic format give false: opening them is
+// left to the netCDF library.
+bool is_truncated(const char* path);
+
 // True when a grid of nx * ny * nz cells fits the containers' int sizes.
 bool fits_containers(long nx, long ny, long nz);
+
+// Ends the run with "File <path> is shorter than its header says" and
+// status 1 when is_truncated(path).
+void refuse_truncated(const char* path);
 
 // Prints `line` on standard output, flushes it and ends the process with
 // status 1.

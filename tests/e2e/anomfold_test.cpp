@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -238,6 +239,14 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
        },
        {"@base.nc", "@anom.nc", "tmp", "@link.nc"}, 1,
        "Refusing to overwrite input file @link.nc\n"},
+      {"anomaly file cut short",
+       [](const TempDir& d) {
+         const std::string bytes = fixture::read_bytes(d.path("anom.nc"));
+         std::ofstream(d.path("anom.nc"), std::ios::binary | std::ios::trunc)
+             << bytes.substr(0, bytes.size() - 10);
+       },
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       "File @anom.nc is shorter than its header says\n"},
       {"grid too large for the containers",
        [](const TempDir& d) {
          // Declared dimensions with no records: a tiny file.

@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   if (gridfile::same_file(out_path, base_path) ||
       gridfile::same_file(out_path, anom_path))
     fail(std::string("Refusing to overwrite input file ") + out_path);
+  gridfile::refuse_truncated(base_path);
+  gridfile::refuse_truncated(anom_path);
 
   NcFile base_file(base_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
   NcFile anom_file(anom_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
