@@ -92,13 +92,14 @@ class Array {
   // averages the overlapped source values by overlap area; where positive
   // and non-positive values both contribute, the group with the larger area
   // alone decides (a tie goes to the non-positive group). Needs at least
-  // 2 x 2 cells on both grids.
+  // 2 x 2 cells on both grids; with fewer, the target is left unchanged.
   static void regrid_average(const Array& src, const float* src_x,
                              const float* src_y, Array& dst,
                              const float* dst_x, const float* dst_y);
   // Nearest-source regridding: every target cell receives an unchanged copy
   // of the nearest of the four source points around it; halfway between two
-  // source coordinates the lower index wins. Needs src.nx >= 2, src.ny >= 2.
+  // source coordinates the lower index wins. Needs src.nx >= 2 and
+  // src.ny >= 2; with fewer, the target is left unchanged.
   static void regrid_discrete(const Array& src, const float* src_x,
                               const float* src_y, Array& dst,
                               const float* dst_x, const float* dst_y);

@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,7 +58,8 @@ Var& File::var(const std::string& name) {
 
 void write(const std::string& path, const File& file) {
   int id = -1;
-  check(nc_create(path.c_str(), NC_CLOBBER | NC_CLASSIC_MODEL, &id), "create");
+  const int format = file.netcdf4 ? NC_NETCDF4 : NC_CLASSIC_MODEL;
+  check(nc_create(path.c_str(), NC_CLOBBER | format, &id), "create");
   std::vector<int> dimids;
   std::vector<long> lengths;
   for (const auto& [name, length] : file.dims) {
@@ -130,7 +132,7 @@ std::vector<double> ramp(long n, double a, double step) {
 }
 
 Result run(const std::string& exe, const std::vector<std::string>& args,
-           rlim_t address_space) {
+           rlim_t address_space, bool unprivileged) {
   TempDir capture;
   const std::string out_path = capture.path("stdout");
   const std::string err_path = capture.path("stderr");
@@ -151,6 +153,11 @@ Result run(const std::string& exe, const std::vector<std::string>& args,
       const rlimit limit{address_space, address_space};
       setrlimit(RLIMIT_AS, &limit);
     }
+    const uid_t nobody = 65534;
+    if (unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
+         setuid(nobody) != 0))
+      _exit(126);
     execv(exe.c_str(), argv.data());
     _exit(127);
   }

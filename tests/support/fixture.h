@@ -40,6 +40,9 @@ struct File {
   static constexpr long UNLIMITED = -1;
   std::vector<std::pair<std::string, long>> dims;
   std::vector<Var> vars;
+  // Written in the netCDF-4 format instead, where the record dimension may
+  // stand at any position of a variable.
+  bool netcdf4 = false;
   // Index of the variable `name`; the variable must exist.
   Var& var(const std::string& name);
 };
@@ -65,9 +68,12 @@ struct Result {
 };
 
 // Runs `exe` with `args` as a separate process with no standard input. A
-// non-zero `address_space` limits the child's virtual memory (bytes).
+// non-zero `address_space` limits the child's virtual memory (bytes). With
+// `unprivileged`, a child of a root process drops to the user and group
+// nobody (65534) before it starts, so that file permissions bind it; it
+// ends with status 126 if it cannot.
 Result run(const std::string& exe, const std::vector<std::string>& args,
-           rlim_t address_space = 0);
+           rlim_t address_space = 0, bool unprivileged = false);
 
 // Reads a netCDF file back; every accessor fails the test on a library error.
 class Reader {

@@ -1,1 +1,111 @@
-int main() { return 0; }
+// capfield: clamps one three-dimensional float variable of an existing file
+// in place, to a maximum or to a minimum. Cells holding the missing value
+// -999.0 are never touched, and only the rows in which a cell was replaced
+// are written back.
+#include <netcdfcpp.h>
+
+#include <cctype>
+#include <cfloat>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gridfile.h"
+
+using gridfile::fail;
+using gridfile::MISSING;
+
+namespace {
+
+// Rounds to the nearest single-precision value, as the hardware conversion
+// does, without handing it a double outside the float range: a magnitude
+// from halfway between FLT_MAX and 2^128 upwards becomes an infinity of that
+// sign, a smaller one above FLT_MAX rounds to FLT_MAX.
+float to_single(double value) {
+  constexpr double OVERFLOW_EDGE = 0x1.ffffffp127;  // 2^128 - 2^103
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  if (value >= OVERFLOW_EDGE) return INF;
+  if (value <= -OVERFLOW_EDGE) return -INF;
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(value);
+}
+
+// The bound: the whole text must be one number as strtod reads it (so also
+// "inf" and "nan"), with no blank before or after it. Anything else would
+// rewrite the file with a bound the user never meant.
+float parse_bound(const char* text) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  const bool blank_first = std::isspace(static_cast<unsigned char>(*text)) != 0;
+  if (end == text || *end != '\0' || blank_first)
+    fail(std::string("Invalid value: ") + text);
+  return to_single(value);
+}
+
+// True for maximum mode, false for minimum mode.
+bool parse_clamp_type(const std::string& word) {
+  if (word == "max" || word == "MAX") return true;
+  if (word == "min" || word == "MIN") return false;
+  fail("Invalid clamp type: " + word);
+}
+
+// Replaces every cell of `row` beyond `bound` by the bound, sparing missing
+// cells. Returns whether any cell was replaced. The tests are strict and in
+// single precision; a not-a-number cell or bound never passes them.
+bool clamp_row(float* row, long n, bool clamp_max, float bound) {
+  bool changed = false;
+  for (long k = 0; k < n; ++k) {
+    const float x = row[k];
+    if (x == MISSING) continue;
+    if (clamp_max ? x > bound : x < bound) {
+      row[k] = bound;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) fail("Usage: capfield <file> <var> <max/min> <value>");
+  gridfile::exit_on_out_of_memory();
+  const char* path = argv[1];
+  const char* var_name = argv[2];
+  const float bound = parse_bound(argv[4]);
+  const bool clamp_max = parse_clamp_type(argv[3]);
+  // Rows rewritten from the zeros read past the end of a cut file could not
+  // be told from data.
+  gridfile::refuse_truncated(path);
+
+  NcFile file(path, NcFile::Write, nullptr, 0, NcFile::Classic);
+  if (!file.is_valid())
+    fail(std::string("Couldn't open file ") + path +
+         " for reading and writing");
+  // A name that the file lacks ends the process inside the library.
+  NcVar* var = file.get_var(var_name);
+  if (var == nullptr) fail(std::string("Couldn't find variable ") + var_name);
+  if (var->num_dims() != 3)
+    fail(std::string("Variable ") + var_name +
+         "has wrong number of dimensions (should be 3)");
+
+  // Dimensions by position: outer index, middle index, row length.
+  const long outer = var->get_dim(0)->size();
+  const long middle = var->get_dim(1)->size();
+  const long n = var->get_dim(2)->size();
+  std::vector<float> row(static_cast<std::size_t>(n));
+
+  for (long i = 0; i < outer; ++i)
+    for (long j = 0; j < middle; ++j) {
+      if (!gridfile::read_row(var, i, j, n, row.data()))
+        fail("Failed to read data!");
+      if (clamp_row(row.data(), n, clamp_max, bound) &&
+          !gridfile::write_row(var, i, j, n, row.data()))
+        fail("Failed writing data");
+    }
+
+  file.sync();
+  return 0;
+}
