@@ -4,7 +4,10 @@
 # must be visible (single-precision rounding points matter).
 add_library(monthgrid_options INTERFACE)
 target_compile_options(monthgrid_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+  # Products and sums are rounded where the source says, never fused into
+  # one multiply-add, so results are the same bits on every processor.
+  -ffp-contract=off)
 if(WARNINGS_AS_ERRORS)
   target_compile_options(monthgrid_options INTERFACE -Werror)
 endif()

@@ -293,6 +293,8 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
 
 // A grid that fits the containers but not in memory ends with one line.
 TEST(Anomfold, FailedAllocationIsOneLine) {
+  if (fixture::ADDRESS_SANITIZER)
+    GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
   TempDir dir;
   fixture::write(dir.path("base.nc"), base_file());
   File f = fixture::monthly({}, {}, 0, "tmp", {});

@@ -67,6 +67,14 @@ struct Result {
   std::string err;   // standard error
 };
 
+// True in a build with AddressSanitizer, whose shadow memory does not fit
+// under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool ADDRESS_SANITIZER = true;
+#else
+inline constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
 // Runs `exe` with `args` as a separate process with no standard input. A
 // non-zero `address_space` limits the child's virtual memory (bytes). With
 // `unprivileged`, a child of a root process drops to the user and group

@@ -1,1 +1,176 @@
-int main() { return 0; }
+// meshfit: resamples every time step of one variable of a monthly grid file
+// onto the global 0.5 or 1.0 degree grid by bilinear interpolation that wraps
+// around in longitude, and writes the result as a new monthly grid file.
+// Missing cells (-999.0) are interpolated like any other value; the output
+// declares no missing value.
+#include <netcdfcpp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "array.h"
+#include "gridfile.h"
+
+using gridfile::fail;
+
+namespace {
+
+// The target grid: its number of columns (longitudes) and rows (latitudes),
+// set once from the resolution before the output is defined.
+int OUT_LON = 0;
+int OUT_LAT = 0;
+
+// The end of the circular longitude axis: the first source column is taken
+// again here.
+constexpr float LON_PERIOD = 360.0f;
+
+// One target resolution: its command-line text, its size and the
+// coordinates of its columns and rows.
+struct Resolution {
+  const char* text;
+  int nlon;
+  int nlat;
+  float (*lon)(int i);
+  float (*lat)(int j);
+};
+
+// Longitudes 0.25 .. 359.75 and latitudes -89.75 .. 89.75, every 0.5 degree.
+float half_degree_lon(int i) { return 0.25f + 0.5f * static_cast<float>(i); }
+float half_degree_lat(int j) { return 0.5f * (static_cast<float>(j) - 179.5f); }
+// Longitudes 0 .. 359 and latitudes -89.75 .. 89.25, every degree: the
+// columns start at 0 and the rows sit a quarter degree off the half degree.
+float one_degree_lon(int i) { return static_cast<float>(i); }
+float one_degree_lat(int j) { return static_cast<float>(j) - 89.75f; }
+
+const Resolution RESOLUTIONS[] = {
+    {"0.5", 720, 360, half_degree_lon, half_degree_lat},
+    {"1.0", 360, 180, one_degree_lon, one_degree_lat},
+};
+
+// The resolution written exactly as `text`, or nullptr.
+const Resolution* find_resolution(const char* text) {
+  for (const Resolution& r : RESOLUTIONS)
+    if (std::strcmp(text, r.text) == 0) return &r;
+  return nullptr;
+}
+
+// The coordinates of a grid: one longitude per column, one latitude per row.
+struct Axes {
+  std::vector<float> lon;
+  std::vector<float> lat;
+};
+
+bool strictly_ascending(const std::vector<float>& v) {
+  for (std::size_t k = 1; k < v.size(); ++k)
+    if (!(v[k - 1] < v[k])) return false;  // also refuses not-a-number
+  return true;
+}
+
+bool all_finite(const std::vector<float>& v) {
+  for (float x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+// Why the source grid lies outside what the wrap-around regridding handles,
+// or nullptr when it is within: the regridding needs two latitudes and one
+// longitude, ascending coordinates (it brackets targets in one forward
+// sweep), and longitudes within one turn from 0, as the wrap-around cell
+// takes the first column again at 360. A last longitude of 360 itself is
+// reached by no target, except when it is the only one.
+const char* source_grid_fault(const Axes& src) {
+  if (src.lat.size() < 2) return "Input has fewer than two latitudes";
+  if (src.lon.empty()) return "Input has no longitudes";
+  if (!all_finite(src.lat) || !strictly_ascending(src.lat))
+    return "Latitudes should be finite and strictly ascending";
+  if (!strictly_ascending(src.lon))
+    return "Longitudes should be strictly ascending";
+  if (!(src.lon.front() >= 0.0f) || !(src.lon.back() <= LON_PERIOD))
+    return "Longitudes should lie from 0 to 360";
+  if (src.lon.size() == 1 && !(src.lon.front() < LON_PERIOD))
+    return "A single longitude should lie below 360";
+  return nullptr;
+}
+
+// Carries record t of `in` over onto the target grid and writes it to `out`.
+void regrid_record(NcVar* in, NcVar* out, long t, const Axes& src,
+                   const Axes& dst) {
+  const int nx = static_cast<int>(src.lon.size());
+  const int ny = static_cast<int>(src.lat.size());
+  Array source(nx, ny, 0.0f);
+  for (int j = 0; j < ny; ++j)
+    if (!gridfile::read_row(in, t, j, nx, source.rows[j]))
+      fail("Failed reading data");
+  Array target(OUT_LON, OUT_LAT, 0.0f);
+  Array::regrid_circular_x(source, src.lon.data(), src.lat.data(), target,
+                           dst.lon.data(), dst.lat.data(), LON_PERIOD);
+  for (int j = 0; j < OUT_LAT; ++j)
+    if (!gridfile::write_row(out, t, j, OUT_LON, target.rows[j]))
+      fail("Failed writing data");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) fail("Usage: meshfit <res> <infile> <var> <outfile>");
+  gridfile::exit_on_out_of_memory();
+  const Resolution* res = find_resolution(argv[1]);
+  if (res == nullptr) fail("Resolution should be one of 0.5 or 1.0");
+  const char* in_path = argv[2];
+  const char* var_name = argv[3];
+  const char* out_path = argv[4];
+  if (gridfile::same_file(out_path, in_path))
+    fail(std::string("Refusing to overwrite input file ") + out_path);
+  gridfile::refuse_truncated(in_path);
+
+  NcFile in_file(in_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
+  NcFile out_file(out_path, NcFile::Replace, nullptr, 0, NcFile::Classic);
+  if (!out_file.is_valid())
+    fail(std::string("Couldn't create file ") + out_path);
+
+  std::printf("Regridding %s\n", in_path);
+  std::fflush(stdout);
+
+  // A lookup of a name that the input lacks, or any lookup in an input that
+  // failed to open, ends the process inside the library.
+  const long nlat = in_file.get_dim(gridfile::LAT)->size();
+  const long nlon = in_file.get_dim(gridfile::LON)->size();
+  NcDim* time_dim = in_file.get_dim(gridfile::TIME);
+  NcVar* lat_var = in_file.get_var(gridfile::LAT);
+  NcVar* lon_var = in_file.get_var(gridfile::LON);
+  in_file.get_var(gridfile::TIME);
+  NcVar* in_var = in_file.get_var(var_name);
+  if (!gridfile::fits_containers(nlon, nlat, 1))
+    fail("Grid too large: " + std::to_string(nlat) + " x " +
+         std::to_string(nlon) + " cells");
+
+  OUT_LAT = res->nlat;
+  OUT_LON = res->nlon;
+  const gridfile::Layout out =
+      gridfile::define_layout(out_file, OUT_LAT, OUT_LON, var_name, false);
+
+  Axes src{std::vector<float>(static_cast<std::size_t>(nlon)),
+           std::vector<float>(static_cast<std::size_t>(nlat))};
+  Axes dst{std::vector<float>(static_cast<std::size_t>(OUT_LON)),
+           std::vector<float>(static_cast<std::size_t>(OUT_LAT))};
+  for (int i = 0; i < OUT_LON; ++i)
+    dst.lon[static_cast<std::size_t>(i)] = res->lon(i);
+  for (int j = 0; j < OUT_LAT; ++j)
+    dst.lat[static_cast<std::size_t>(j)] = res->lat(j);
+  gridfile::read_axis(lon_var, nlon, src.lon.data());
+  gridfile::read_axis(lat_var, nlat, src.lat.data());
+  if (const char* fault = source_grid_fault(src)) fail(fault);
+
+  out.lat->put(dst.lat.data(), OUT_LAT);
+  out.lon->put(dst.lon.data(), OUT_LON);
+
+  const long ntime = time_dim->size();
+  for (long t = 0; t < ntime; ++t) regrid_record(in_var, out.data, t, src, dst);
+
+  gridfile::write_time_axis(out.time, ntime);
+  out_file.sync();
+  return 0;
+}
