@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -240,11 +239,7 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
        {"@base.nc", "@anom.nc", "tmp", "@link.nc"}, 1,
        "Refusing to overwrite input file @link.nc\n"},
       {"anomaly file cut short",
-       [](const TempDir& d) {
-         const std::string bytes = fixture::read_bytes(d.path("anom.nc"));
-         std::ofstream(d.path("anom.nc"), std::ios::binary | std::ios::trunc)
-             << bytes.substr(0, bytes.size() - 10);
-       },
+       [](const TempDir& d) { fixture::cut_short(d.path("anom.nc"), 10); },
        {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
        "File @anom.nc is shorter than its header says\n"},
       {"grid too large for the containers",
@@ -266,22 +261,9 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
     if (c.setup) c.setup(dir);
     const std::string base_before = fixture::read_bytes(dir.path("base.nc"));
     const std::string anom_before = fixture::read_bytes(dir.path("anom.nc"));
-    auto expand = [&](std::string s) {
-      for (size_t at; (at = s.find('@')) != std::string::npos;)
-        s.replace(at, 1, dir.dir + "/");
-      return s;
-    };
-    std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(expand(a));
-
-    const auto r = fixture::run(kTool, args);
+    const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    const std::string want = expand(c.out);
-    if (want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0) {
-      EXPECT_EQ(r.out.substr(0, want.size() - 3), want.substr(0, want.size() - 3));
-    } else {
-      EXPECT_EQ(r.out, want);
-    }
+    fixture::expect_output(r.out, dir.expand(c.out));
     // The inputs are never changed, and a refused run creates no output.
     EXPECT_EQ(fixture::read_bytes(dir.path("base.nc")), base_before);
     EXPECT_EQ(fixture::read_bytes(dir.path("anom.nc")), anom_before);

@@ -327,13 +327,7 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
        {"@none.nc", "tmp", "max", "0"},
        "Couldn't open file @none.nc for reading and writing\n"},
       {"file cut short",
-       [](const TempDir& d) {
-         const std::string bytes = fixture::read_bytes(d.path("f.nc"));
-         std::FILE* f = std::fopen(d.path("f.nc").c_str(), "wb");
-         ASSERT_NE(f, nullptr);
-         std::fwrite(bytes.data(), 1, bytes.size() - 8, f);
-         std::fclose(f);
-       },
+       [](const TempDir& d) { fixture::cut_short(d.path("f.nc"), 8); },
        {"@f.nc", "tmp", "max", "0"},
        "File @f.nc is shorter than its header says\n"},
       {"not a netCDF file",
@@ -380,17 +374,9 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
     if (c.setup) c.setup(dir);
     const std::string before = fixture::read_bytes(path);
     backdate(path);
-    auto expand = [&](std::string s) {
-      for (size_t at; (at = s.find('@')) != std::string::npos;)
-        s.replace(at, 1, dir.dir + "/");
-      return s;
-    };
-    std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(expand(a));
-
-    const auto r = fixture::run(kTool, args);
+    const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_EQ(r.out, expand(c.out));
+    EXPECT_EQ(r.out, dir.expand(c.out));
     EXPECT_EQ(fixture::read_bytes(path), before);
     EXPECT_FALSE(written_since_backdate(path));
     EXPECT_FALSE(fixture::exists(dir.path("none.nc")));

@@ -428,30 +428,13 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
     File input = small_file();
     if (c.change) c.change(input);
     fixture::write(dir.path("in.nc"), input);
-    if (c.cut_short) {
-      const std::string bytes = fixture::read_bytes(dir.path("in.nc"));
-      std::ofstream(dir.path("in.nc"), std::ios::binary | std::ios::trunc)
-          << bytes.substr(0, bytes.size() - 10);
-    }
+    if (c.cut_short) fixture::cut_short(dir.path("in.nc"), 10);
     ASSERT_EQ(symlink(dir.path("in.nc").c_str(), dir.path("link.nc").c_str()),
               0);
     const std::string before = fixture::read_bytes(dir.path("in.nc"));
-    auto expand = [&](std::string s) {
-      for (size_t at; (at = s.find('@')) != std::string::npos;)
-        s.replace(at, 1, dir.dir + "/");
-      return s;
-    };
-    std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(expand(a));
-
-    const auto r = fixture::run(kTool, args);
+    const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    const std::string want = expand(c.out);
-    if (want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0) {
-      EXPECT_EQ(r.out.substr(0, want.size() - 3),
-                want.substr(0, want.size() - 3));
-    } else {
-      EXPECT_EQ(r.out, want);
+    if (fixture::expect_output(r.out, dir.expand(c.out))) {
       EXPECT_EQ(r.err, "");
     }
     // The input is never changed. The output exists once "Regridding" has

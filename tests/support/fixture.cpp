@@ -49,6 +49,38 @@ std::string TempDir::path(const std::string& name) const {
   return dir + "/" + name;
 }
 
+std::string TempDir::expand(std::string text) const {
+  for (size_t at; (at = text.find('@')) != std::string::npos;)
+    text.replace(at, 1, dir + "/");
+  return text;
+}
+
+std::vector<std::string> TempDir::expand(
+    const std::vector<std::string>& texts) const {
+  std::vector<std::string> out;
+  for (const std::string& t : texts) out.push_back(expand(t));
+  return out;
+}
+
+bool expect_output(const std::string& out, const std::string& want) {
+  const std::string dots = "...";
+  if (want.size() >= dots.size() &&
+      want.compare(want.size() - dots.size(), dots.size(), dots) == 0) {
+    const std::string prefix = want.substr(0, want.size() - dots.size());
+    EXPECT_EQ(out.substr(0, prefix.size()), prefix);
+    return false;
+  }
+  EXPECT_EQ(out, want);
+  return true;
+}
+
+void cut_short(const std::string& path, size_t bytes) {
+  const std::string content = slurp(path);
+  ASSERT_GE(content.size(), bytes);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      << content.substr(0, content.size() - bytes);
+}
+
 Var& File::var(const std::string& name) {
   for (Var& v : vars)
     if (v.name == name) return v;

@@ -22,6 +22,10 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   // The path of `name` inside the directory.
   std::string path(const std::string& name) const;
+  // `text` with every "@" replaced by the directory and a slash, so that a
+  // table of cases can name files inside it.
+  std::string expand(std::string text) const;
+  std::vector<std::string> expand(const std::vector<std::string>& texts) const;
   std::string dir;
 };
 
@@ -112,6 +116,14 @@ class Reader {
   int varid(const std::string& var) const;
   int id_ = -1;
 };
+
+// Checks what a tool printed: equal to `want`, or, where `want` ends in
+// "...", beginning with what precedes it (for runs that the netCDF library
+// ends with a diagnostic of its own). Returns whether the check was exact.
+bool expect_output(const std::string& out, const std::string& want);
+
+// Cuts the last `bytes` bytes off a file, as an interrupted copy would.
+void cut_short(const std::string& path, size_t bytes);
 
 // The whole content of a file.
 std::string read_bytes(const std::string& path);
