@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make libnetcdf-dev libnetcdf-cxx-legacy-dev netcdf-bin
-          libgtest-dev "$@")
+          libgtest-dev man-db groff-base "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

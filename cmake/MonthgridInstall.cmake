@@ -1,0 +1,45 @@
+# What `cmake --install` puts under the prefix: the tools in bin/, the grid
+# library in lib/ with its public headers in include/monthgrid/, the CMake
+# package that exports the library as monthgrid::grid, and the man pages.
+include(CMakePackageConfigHelpers)
+
+set(MONTHGRID_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/monthgrid")
+
+install(TARGETS ${MONTHGRID_TOOLS} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+# Installed as libmonthgrid.a: a plain "grid" would be too common a name in a
+# shared lib/ directory. The imported target is monthgrid::grid.
+set_target_properties(grid PROPERTIES OUTPUT_NAME monthgrid EXPORT_NAME grid)
+if(ENABLE_SANITIZERS)
+  # A library built with the sanitizers needs their run-time libraries in
+  # every program that links it.
+  target_link_options(grid INTERFACE
+    $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
+endif()
+install(TARGETS grid EXPORT monthgridTargets
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES grid/array.h grid/gridfile.h
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/monthgrid")
+
+install(EXPORT monthgridTargets NAMESPACE monthgrid::
+  DESTINATION "${MONTHGRID_PACKAGE_DIR}")
+configure_package_config_file(cmake/monthgridConfig.cmake.in
+  "${CMAKE_CURRENT_BINARY_DIR}/monthgridConfig.cmake"
+  INSTALL_DESTINATION "${MONTHGRID_PACKAGE_DIR}")
+# Before 1.0 a minor version may change the interface.
+write_basic_package_version_file(
+  "${CMAKE_CURRENT_BINARY_DIR}/monthgridConfigVersion.cmake"
+  COMPATIBILITY SameMinorVersion)
+# The library's link interface names NetCDF::LegacyCxx, which only this find
+# module defines, so it travels with the package.
+install(FILES
+  "${CMAKE_CURRENT_BINARY_DIR}/monthgridConfig.cmake"
+  "${CMAKE_CURRENT_BINARY_DIR}/monthgridConfigVersion.cmake"
+  cmake/FindNetCDFLegacyCxx.cmake
+  DESTINATION "${MONTHGRID_PACKAGE_DIR}")
+
+foreach(tool IN LISTS MONTHGRID_TOOLS)
+  install(FILES docs/man/${tool}.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endforeach()

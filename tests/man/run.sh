@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Checks the man page of a tool: it renders with man without a warning, its
+# SYNOPSIS is the usage line that the tool prints, and every message that its
+# DIAGNOSTICS list is made of texts that the tool's sources hold.
+#
+# Usage: run.sh <page> <path of the tool> <source file>...
+set -euo pipefail
+page=$1
+exe=$2
+shift 2
+
+if ! command -v man >/dev/null; then
+  echo "man is not installed (scripts/deps.sh installs it)"
+  exit 1
+fi
+export LC_ALL=C.UTF-8
+
+failures=0
+bad() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+warnings=$(MANWIDTH=80 man --warnings=w -l "$page" 2>&1 >/dev/null) ||
+  bad "man -l $page failed"
+[ -z "$warnings" ] || bad "man -l $page warns: $warnings"
+
+# Wide enough that no line of the page is broken.
+rendered=$(MANWIDTH=200 man -l "$page")
+
+status=0
+printed=$("$exe") || status=$?
+[ "$status" -eq 1 ] || bad "$exe without arguments ended with status $status"
+synopsis=$(awk '/^SYNOPSIS$/ { getline; sub(/^ +/, ""); sub(/ +$/, ""); print; exit }' \
+  <<<"$rendered")
+[ "Usage: $synopsis" = "$printed" ] ||
+  bad "SYNOPSIS '$synopsis' is not the usage line '$printed'"
+grep -qxF "       $printed" <<<"$rendered" ||
+  bad "DIAGNOSTICS do not list '$printed'"
+
+# The sources with adjacent string literals joined, as the compiler joins
+# them.
+sources=$(cat "$@" | sed -z 's/"[[:space:]]*"//g')
+# Each message is a tag line after .TP or .TQ in the DIAGNOSTICS section,
+# written as .B "text"; a <placeholder> stands for a part that the tool
+# fills in, and the texts around it must stand in the sources.
+messages=$(awk '
+  /^\.SH / { in_diag = ($0 == ".SH DIAGNOSTICS") }
+  in_diag && tag { sub(/^\.B "/, ""); sub(/"$/, ""); print }
+  { tag = in_diag && ($0 == ".TP" || $0 == ".TQ") }' "$page" |
+  sed -e 's/\\(aq/'"'"'/g' -e 's/\\-/-/g')
+[ -n "$messages" ] || bad "no messages found in DIAGNOSTICS of $page"
+while IFS= read -r message; do
+  while IFS= read -r piece; do
+    [ -z "$piece" ] || grep -qF -- "$piece" <<<"$sources" ||
+      bad "'$piece' of the message '$message' is in no source of the tool"
+  done < <(sed 's/<[^>]*>/\n/g' <<<"$message")
+done <<<"$messages"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$page: renders cleanly, synopsis and messages match the tool"
