@@ -4,6 +4,8 @@
 // compute the values row by row. The fractions are never clamped, so targets
 // outside the span of their pair are extrapolated linearly. Missing values are
 // blended like any other value.
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -51,6 +53,83 @@ float blend(const RowPair& r, int p, int q, double fx) {
   return static_cast<float>(sum);
 }
 
+// The two source columns of one target column, its column fraction fx and
+// the complement gx = 1 - fx.
+struct ColumnPair {
+  int p;
+  int q;
+  double fx;
+  double gx;
+};
+
+ColumnPair column_pair(int p, int q, double fx) { return {p, q, fx, 1.0 - fx}; }
+
+// The number of target columns whose column pairs are held at a time.
+constexpr int COLUMN_BLOCK = 1024;
+
+// The column-weighted source values of a block of target columns between
+// two source rows: for target column e with the source columns p and q,
+// ap = gx * a[p], aq = fx * a[q], bp = gx * b[p] and bq = fx * b[q], in
+// double precision.
+struct BlockProducts {
+  double ap[COLUMN_BLOCK];
+  double aq[COLUMN_BLOCK];
+  double bp[COLUMN_BLOCK];
+  double bq[COLUMN_BLOCK];
+
+  void form(const RowPair& r, const ColumnPair* columns, int n) {
+    for (int e = 0; e < n; ++e) {
+      const ColumnPair& c = columns[e];
+      ap[e] = c.gx * static_cast<double>(r.a[c.p]);
+      aq[e] = c.fx * static_cast<double>(r.a[c.q]);
+      bp[e] = c.gx * static_cast<double>(r.b[c.p]);
+      bq[e] = c.fx * static_cast<double>(r.b[c.q]);
+    }
+  }
+
+  // The blend of each column at the row fraction fy, into out[0 .. n - 1]:
+  // each product times its row weight, the four added left to right, the
+  // sum rounded to single precision once.
+  void blend(double fy, float* out, int n) const {
+    const double gy = 1.0 - fy;
+    for (int e = 0; e < n; ++e)
+      out[e] = static_cast<float>(ap[e] * gy + aq[e] * gy + bp[e] * fy +
+                                  bq[e] * fy);
+  }
+};
+
+// Whether all n values are finite (neither infinite nor not a number).
+bool all_finite(const float* values, int n) {
+  unsigned non_finite = 0;  // a plain or, which the compiler vectorises
+  for (int k = 0; k < n; ++k)
+    non_finite |= static_cast<unsigned>(!(std::fabs(values[k]) <= FLT_MAX));
+  return non_finite == 0;
+}
+
+// x * y and x + y, passing on x where both are not a number, as the
+// processor passes on its first operand.
+double times_first(double x, double y) { return std::isnan(x) ? x : x * y; }
+double plus_first(double x, double y) { return std::isnan(x) ? x : x + y; }
+
+// The blend of one column as blend(), with the operands of every product
+// and sum in a fixed order. Which of two not-a-number operands an operation
+// passes on depends on their order, and the compiler may swap the operands
+// of a product or sum; it does so in the vectorised blend. The cells that
+// come out not a number are therefore formed again here, in the operand
+// order of the grid library's scalar blend on x86-64 (value times column
+// weight, except fx * b[q]), so that they keep their bits.
+float blend_in_order(const RowPair& r, double gy, const ColumnPair& c) {
+  const double ap = times_first(static_cast<double>(r.a[c.p]), c.gx);
+  const double aq = times_first(static_cast<double>(r.a[c.q]), c.fx);
+  const double bp = times_first(static_cast<double>(r.b[c.p]), c.gx);
+  const double bq = times_first(c.fx, static_cast<double>(r.b[c.q]));
+  const double sum = plus_first(
+      plus_first(plus_first(times_first(ap, gy), times_first(aq, gy)),
+                 times_first(bp, r.fy)),
+      times_first(bq, r.fy));
+  return static_cast<float>(sum);
+}
+
 }  // namespace
 
 void Array::regrid(const Array& src, const float* src_x, const float* src_y,
@@ -85,16 +164,58 @@ void Array::regrid_circular_x(const Array& src, const float* src_x,
   grid_internal::find_brackets(dst_x, dst.nx, src_x, last, px.data());
   grid_internal::find_brackets(dst_y, dst.ny, src_y, src.ny - 2, py.data());
 
-  for (int m = 0; m < dst.ny; ++m) {
-    const RowPair r =
-        row_pair(src, src_y, py[static_cast<std::size_t>(m)], dst_y[m]);
-    float* out = dst.rows[m];
-    for (int l = 0; l < dst.nx; ++l) {
+  // The columns and the column fraction of a target column are the same in
+  // every target row, and so are the products (column weight * value) of
+  // the blend for all target rows between the same two source rows. They
+  // are worked out once, for a block of target columns at a time in storage
+  // of the call's own: the columns and fractions once per block, the
+  // products when the source row pair changes. Each target row of the block
+  // then only weights and adds them, in the order of the blend, in a loop
+  // without branches that the compiler runs over vectors of cells. Every
+  // cell gets the same operations on the same values as when all its terms
+  // are formed beside it, and no cell depends on another, so the values do
+  // not change; both targets of the regridding tool fit in one block, which
+  // keeps the order of rows and columns too.
+  //
+  // A cell can come out not a number only where a source value or a
+  // fraction is not finite: fractions of finite single-precision
+  // coordinates stay below 2^279 in magnitude, so the products and sums of
+  // finite values stay far inside the double range. Only such rows are
+  // searched for cells to form again in order (blend_in_order).
+  bool source_finite = true;
+  for (int j = 0; j < src.ny; ++j)
+    source_finite = all_finite(src.rows[j], src.nx) && source_finite;
+  ColumnPair columns[COLUMN_BLOCK];
+  BlockProducts products;
+  for (int first = 0; first < dst.nx; first += COLUMN_BLOCK) {
+    const int n = dst.nx - first < COLUMN_BLOCK ? dst.nx - first : COLUMN_BLOCK;
+    bool fractions_finite = true;
+    for (int e = 0; e < n; ++e) {
+      const int l = first + e;
       const int i = px[static_cast<std::size_t>(l)];
-      out[l] =
+      columns[e] =
           i == last
-              ? blend(r, last, 0, fraction(dst_x[l], src_x[last], x_max))
-              : blend(r, i, i + 1, fraction(dst_x[l], src_x[i], src_x[i + 1]));
+              ? column_pair(last, 0, fraction(dst_x[l], src_x[last], x_max))
+              : column_pair(i, i + 1,
+                            fraction(dst_x[l], src_x[i], src_x[i + 1]));
+      fractions_finite = std::isfinite(columns[e].fx) && fractions_finite;
+    }
+    const bool block_finite = source_finite && fractions_finite;
+    int k_done = -1;  // the source row pair whose products are held
+    for (int m = 0; m < dst.ny; ++m) {
+      const int k = py[static_cast<std::size_t>(m)];
+      const RowPair r = row_pair(src, src_y, k, dst_y[m]);
+      if (k != k_done) {
+        products.form(r, columns, n);
+        k_done = k;
+      }
+      float* out = dst.rows[m] + first;
+      products.blend(r.fy, out, n);
+      if (!block_finite || !std::isfinite(r.fy)) {
+        const double gy = 1.0 - r.fy;
+        for (int e = 0; e < n; ++e)
+          if (std::isnan(out[e])) out[e] = blend_in_order(r, gy, columns[e]);
+      }
     }
   }
 }

@@ -5,9 +5,11 @@
 #include <netcdfcpp.h>
 #include <sys/stat.h>
 
+#include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -59,8 +61,52 @@ bool write_row(NcVar* var, long record, long row, long n,
          var->put(buffer, 1, 1, n);
 }
 
+namespace {
+
+// Rounds to the nearest single-precision value as the hardware conversion
+// does, without handing it a double beyond the float range: from halfway
+// between FLT_MAX and 2^128 on the result is an infinity of that sign.
+float to_single(double value) {
+  constexpr double OVERFLOW_EDGE = 0x1.ffffffp127;  // 2^128 - 2^103
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  if (value >= OVERFLOW_EDGE) return INF;
+  if (value <= -OVERFLOW_EDGE) return -INF;
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
 void read_axis(NcVar* var, long n, float* values) {
-  for (long k = 0; k < n; ++k) values[k] = var->as_float(k);
+  // The class interface's value-by-value accessor reads past the end of a
+  // variable that holds fewer than n values, and it knows only the six types
+  // of the first format versions: a variable of another type, which the
+  // library accepts even there, ends the process with a segmentation fault.
+  // So the values are read in one transfer as doubles, which the C library
+  // converts from any numeric type (exactly, but for 64-bit integers beyond
+  // 2^53), and rounded here once.
+  const int ndims = var->num_dims();
+  std::vector<long> counts;
+  long total = 1;
+  for (int k = 0; k < ndims; ++k) {
+    const long length = var->get_dim(k)->size();
+    counts.push_back(length);
+    total =
+        length != 0 && total > LONG_MAX / length ? LONG_MAX : total * length;
+  }
+  const std::string name = var->name();
+  if (total < n)
+    fail("Coordinate variable " + name + " holds fewer than " +
+         std::to_string(n) + " values");
+  if (n == 0) return;
+  // All of the variable: the first n values in the order of the last index.
+  std::vector<double> all(static_cast<std::size_t>(ndims == 1 ? n : total));
+  const bool read = ndims == 1 ? var->get(all.data(), n)
+                               : var->get(all.data(), counts.data());
+  if (!read) fail("Failed reading coordinate variable " + name);
+  for (long k = 0; k < n; ++k)
+    values[k] = to_single(all[static_cast<std::size_t>(k)]);
 }
 
 void write_time_axis(NcVar* time, long n) {
@@ -85,6 +131,8 @@ bool fits_containers(long nx, long ny, long nz) {
 void refuse_truncated(const char* path) {
   if (is_truncated(path))
     fail(std::string("File ") + path + " is shorter than its header says");
+  if (has_damaged_header(path))
+    fail(std::string("File ") + path + " has a damaged header");
 }
 
 void fail(const std::string& line) {

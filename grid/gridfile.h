@@ -68,7 +68,9 @@ bool read_row(NcVar* var, long record, long row, long n, float* buffer);
 bool write_row(NcVar* var, long record, long row, long n, const float* buffer);
 
 // Reads the first n values of a coordinate variable, each converted to
-// single precision, whatever type the variable is stored in.
+// single precision, whatever numeric type the variable is stored in. Ends
+// the run with "Coordinate variable <name> holds fewer than <n> values" and
+// status 1 when the variable is too short.
 void read_axis(NcVar* var, long n, float* values);
 
 // Writes the time values 1, 2, ..., n into `time`.
@@ -84,11 +86,20 @@ bool same_file(const char* a, const char* b);
 // left to the netCDF library.
 bool is_truncated(const char* path);
 
+// True when `path` is a classic-format netCDF file whose header breaks the
+// format's rules in a way that the netCDF library does not refuse safely: a
+// type code that its format version does not define, a list that is tagged
+// as another, a dimension id that names no dimension, a variable of more
+// than 1024 dimensions, or a name longer than 255 bytes (the class interface
+// copies names into buffers of 256 bytes).
+bool has_damaged_header(const char* path);
+
 // True when a grid of nx * ny * nz cells fits the containers' int sizes.
 bool fits_containers(long nx, long ny, long nz);
 
-// Ends the run with "File <path> is shorter than its header says" and
-// status 1 when is_truncated(path).
+// Ends the run with status 1 and "File <path> is shorter than its header
+// says" when is_truncated(path), or "File <path> has a damaged header" when
+// has_damaged_header(path).
 void refuse_truncated(const char* path);
 
 // Prints `line` on standard output, flushes it and ends the process with

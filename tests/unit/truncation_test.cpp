@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 
 #include "fixture.h"
@@ -146,4 +147,139 @@ TEST(Truncation, OtherFilesAreLeftToTheLibrary) {
   std::ofstream(dir.path("magic.nc")) << "CDF\x01";
   EXPECT_FALSE(gridfile::is_truncated(dir.path("text.nc").c_str()));
   EXPECT_FALSE(gridfile::is_truncated(dir.path("absent.nc").c_str()));
+}
+
+namespace {
+
+// A classic-format file built byte by byte, for headers that the netCDF
+// library never writes: one dimension "x" of 2, or the record dimension
+// with `numrecs` records, and one variable "v" over it.
+struct Header {
+  int version = 1;
+  std::uint64_t numrecs = 0;
+  bool record = false;  // "x" is the record dimension
+  std::uint64_t dim_count = 1;
+  std::uint64_t dim_tag = 10;
+  std::string dim_name = "x";
+  std::uint64_t var_tag = 11;
+  std::uint64_t ndims = 1;
+  std::uint64_t dimid = 0;
+  std::uint64_t type = 5;  // float
+  std::uint64_t data_bytes = 8;
+
+  std::string bytes() const {
+    std::string b = "CDF";
+    b += static_cast<char>(version);
+    const int count = version == 5 ? 8 : 4;
+    const int offset = version == 1 ? 4 : 8;
+    auto put = [&](std::uint64_t v, int width) {
+      for (int k = width - 1; k >= 0; --k)
+        b += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    auto name = [&](const std::string& n) {
+      put(n.size(), count);
+      b += n;
+      b.append((4 - n.size() % 4) % 4, '\0');
+    };
+    put(numrecs, count);
+    put(dim_tag, 4);
+    put(dim_count, count);
+    if (dim_count > 0) {
+      name(dim_name);
+      put(record ? 0 : 2, count);
+    }
+    put(0, 4);  // no global attributes
+    put(0, count);
+    put(var_tag, 4);
+    put(1, count);
+    name("v");
+    put(ndims, count);
+    for (std::uint64_t k = 0; k < ndims && k < 4; ++k) put(dimid, count);
+    put(0, 4);  // no attributes
+    put(0, count);
+    put(type, 4);
+    put(8, count);
+    const std::size_t begin = b.size() + static_cast<std::size_t>(offset);
+    put(begin, offset);
+    b.append(data_bytes, '\x01');
+    return b;
+  }
+};
+
+}  // namespace
+
+// Headers that claim more than the file holds are cut short; headers that
+// break the format's rules where the library does not refuse them safely
+// (it ends with a signal, or allocates whatever a count says) are damaged.
+TEST(Truncation, HostileHeadersAreShortOrDamaged) {
+  auto with = [](auto change) {
+    Header h;
+    change(h);
+    return h.bytes();
+  };
+  enum Want { FINE, SHORT, DAMAGED };
+  const struct {
+    const char* name;
+    std::string bytes;
+    Want want;
+  } cases[] = {
+      {"a sound header", Header().bytes(), FINE},
+      {"a sound header of version 5", with([](Header& h) { h.version = 5; }),
+       FINE},
+      {"records present", with([](Header& h) {
+         h.record = true;
+         h.numrecs = 2;
+       }),
+       FINE},
+      // The library has no streaming mode: all ones is that many records.
+      {"record count of all ones", with([](Header& h) {
+         h.record = true;
+         h.numrecs = 0xFFFFFFFF;
+       }),
+       SHORT},
+      {"more dimensions than the file can hold",
+       with([](Header& h) { h.dim_count = 0x7FFFFFFF; }), SHORT},
+      {"more dimension ids than the file can hold",
+       with([](Header& h) { h.ndims = 0x40000000; }), SHORT},
+      {"empty list with any tag", with([](Header& h) {
+         h.dim_count = 0;
+         h.dim_tag = 5;
+         h.ndims = 0;
+       }),
+       FINE},
+      {"dimension list tagged as variables",
+       with([](Header& h) { h.dim_tag = 11; }), DAMAGED},
+      {"variable list tagged as attributes",
+       with([](Header& h) { h.var_tag = 12; }), DAMAGED},
+      {"dimension id beyond the dimensions",
+       with([](Header& h) { h.dimid = 1; }), DAMAGED},
+      {"string type", with([](Header& h) { h.type = 12; }), DAMAGED},
+      {"unsigned short in version 1", with([](Header& h) { h.type = 8; }),
+       DAMAGED},
+      {"unsigned short in version 5", with([](Header& h) {
+         h.version = 5;
+         h.type = 8;
+         h.data_bytes = 4;
+       }),
+       FINE},
+      {"type code 0", with([](Header& h) { h.type = 0; }), DAMAGED},
+      {"name of 255 bytes",
+       with([](Header& h) { h.dim_name = std::string(255, 'n'); }), FINE},
+      {"name of 256 bytes",
+       with([](Header& h) { h.dim_name = std::string(256, 'n'); }), DAMAGED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.path("h.nc");
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    EXPECT_EQ(gridfile::is_truncated(path.c_str()), c.want == SHORT);
+    EXPECT_EQ(gridfile::has_damaged_header(path.c_str()), c.want == DAMAGED);
+    if (c.want == FINE) {
+      // The library reads what the check lets through.
+      int id = -1;
+      EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &id), NC_NOERR);
+      if (id >= 0) nc_close(id);
+    }
+  }
 }

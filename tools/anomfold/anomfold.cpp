@@ -1,9 +1,13 @@
 // anomfold: adds a base climatology of twelve monthly grids to every year of
 // a monthly anomaly series and writes the sums as a new monthly grid file.
 // A cell that is missing (-999.0) in either input is missing in the result.
+#include <malloc.h>
 #include <netcdfcpp.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,16 @@ using gridfile::MONTHS;
 
 namespace {
 
+// The anomaly and output stacks are built anew for every year and freed at
+// its end. By default the allocator hands grids of this size back to the
+// system when they are freed and maps fresh pages, which the system must
+// clear, for the next year. Keeping freed memory in the process for reuse
+// saves that; the process still never holds more than the three stacks.
+void keep_freed_memory() {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // the allocator's maximum
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
 // Reads the twelve months of `var` starting at `first_record` into `stack`.
 void read_year(NcVar* var, long first_record, Array3& stack, long nlon,
                const char* failure) {
@@ -26,15 +40,59 @@ void read_year(NcVar* var, long first_record, Array3& stack, long nlon,
         fail(failure);
 }
 
+// The bits of a float and the float of given bits.
+std::uint32_t bits_of(float x) {
+  std::uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+float float_of(std::uint32_t b) {
+  float x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+// All bits set where `condition` holds, none where it does not.
+std::uint32_t mask_of(bool condition) {
+  return 0u - static_cast<std::uint32_t>(condition);
+}
+
+// The bits of `when_set` where `mask` is set, of `otherwise` elsewhere.
+std::uint32_t choose(std::uint32_t mask, std::uint32_t when_set,
+                     std::uint32_t otherwise) {
+  return (when_set & mask) | (otherwise & ~mask);
+}
+
+// The bit that makes a not-a-number quiet, as the processor does when an
+// operation passes a signalling one on.
+constexpr std::uint32_t QUIET_BIT = 0x00400000u;
+
 // out = base + anom cell by cell, where neither input is missing; `out`
-// starts filled with the missing value.
+// starts filled with its missing value, which the other cells keep. The loop
+// has no branch, so that the compiler runs it over whole vectors of cells:
+// every cell's sum is formed, and masks choose the bits to store (a branch
+// would let the compiler move the addition behind it, and then it could not
+// vectorise the loop):
+// - where either input is missing, the missing value that the cell holds;
+// - where the base value is not a number, that value, quieted: the
+//   processor passes on the first operand of a sum when both are not a
+//   number, and the compiler may swap the operands of the vectorised sum;
+// - elsewhere the single-precision sum base + anom.
 void add_year(const Array3& base, const Array3& anom, Array3& out) {
   for (int m = 0; m < MONTHS; ++m) {
     const float* b = base.layers[m]->data;
     const float* a = anom.layers[m]->data;
     float* o = out.layers[m]->data;
-    for (int k = 0; k < out.layers[m]->size; ++k)
-      if (b[k] != MISSING && a[k] != MISSING) o[k] = b[k] + a[k];
+    const int n = out.layers[m]->size;
+    const std::uint32_t missing = bits_of(out.missing);
+    for (int k = 0; k < n; ++k) {
+      const float x = b[k];
+      const float y = a[k];
+      const std::uint32_t sum = choose(mask_of(x != x), bits_of(x) | QUIET_BIT,
+                                       bits_of(x + y));
+      o[k] = float_of(choose(mask_of((x == MISSING) | (y == MISSING)),
+                             missing, sum));
+    }
   }
 }
 
@@ -43,6 +101,7 @@ void add_year(const Array3& base, const Array3& anom, Array3& out) {
 int main(int argc, char** argv) {
   if (argc != 5) fail("Usage: anomfold <basefile> <anomfile> <var> <outfile>");
   gridfile::exit_on_out_of_memory();
+  keep_freed_memory();
   const char* base_path = argv[1];
   const char* anom_path = argv[2];
   const char* var_name = argv[3];

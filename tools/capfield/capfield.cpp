@@ -53,18 +53,25 @@ bool parse_clamp_type(const std::string& word) {
 
 // Replaces every cell of `row` beyond `bound` by the bound, sparing missing
 // cells. Returns whether any cell was replaced. The tests are strict and in
-// single precision; a not-a-number cell or bound never passes them.
-bool clamp_row(float* row, long n, bool clamp_max, float bound) {
-  bool changed = false;
+// single precision; a not-a-number cell or bound never passes them. The loop
+// has no branch, so that the compiler runs it over whole vectors of cells: a
+// cell that is not replaced is stored again with its own value.
+template <bool CLAMP_MAX>
+bool clamp_cells(float* row, long n, float bound) {
+  unsigned replaced = 0;
   for (long k = 0; k < n; ++k) {
     const float x = row[k];
-    if (x == MISSING) continue;
-    if (clamp_max ? x > bound : x < bound) {
-      row[k] = bound;
-      changed = true;
-    }
+    const bool beyond = CLAMP_MAX ? x > bound : x < bound;
+    const bool replace = (x != MISSING) & beyond;
+    row[k] = replace ? bound : x;
+    replaced |= static_cast<unsigned>(replace);
   }
-  return changed;
+  return replaced != 0;
+}
+
+bool clamp_row(float* row, long n, bool clamp_max, float bound) {
+  return clamp_max ? clamp_cells<true>(row, n, bound)
+                   : clamp_cells<false>(row, n, bound);
 }
 
 }  // namespace
@@ -95,7 +102,11 @@ int main(int argc, char** argv) {
   const long outer = var->get_dim(0)->size();
   const long middle = var->get_dim(1)->size();
   const long n = var->get_dim(2)->size();
-  std::vector<float> row(static_cast<std::size_t>(n));
+  // Without rows the buffer stays empty: the file's length bounds the row
+  // length only where the variable holds rows, and a damaged header may
+  // declare any length beside an empty dimension.
+  const bool has_rows = outer > 0 && middle > 0;
+  std::vector<float> row(static_cast<std::size_t>(has_rows ? n : 0));
 
   for (long i = 0; i < outer; ++i)
     for (long j = 0; j < middle; ++j) {

@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# The benchmark of the suite against the tools that users would pick instead
+# (Debian's cdo and nco) and against the floor of its own access pattern.
+#
+#   bench/run.sh [runs]
+#
+# Installs what it needs when missing (through sudo when not run as root),
+# builds the suite with the benchmarks in build-bench/, writes the benchmark
+# data into bench/data/ unless it is there, then runs each job and the
+# programs it is compared with in turn: one warm-up round and `runs` timed
+# rounds (default 5, or BENCH_RUNS). It prints the median wall time of each
+# program, the median of the ratios taken round by round (the machine's speed
+# drifts, so each ratio compares runs made one after the other), the peak
+# resident memory, whether each target is met, and the checks that every
+# peer did the same work. Then the microbenchmark of the grid operations.
+#
+# Needs about 12 GB free in bench/data/; the outputs of the runs are removed
+# at the end (kept with BENCH_KEEP=1).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+runs=${1:-${BENCH_RUNS:-5}}
+build=${BENCH_BUILD:-$root/build-bench}
+data=$root/bench/data
+out=$data/out
+var=tmp
+
+scripts/deps.sh cdo nco time libbenchmark-dev
+echo "Building in $build ..."
+scripts/build.sh "$build" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+tools=$build/tools
+floor=$build/bench/rowfloor
+same=$build/bench/ncsame
+makesample=$build/sample/makesample
+
+mkdir -p "$data"
+rm -rf "$out"
+mkdir -p "$out"
+free_kb=$(df -Pk "$data" | awk 'NR == 2 { print $4 }')
+need_kb=$((12 * 1024 * 1024))
+if [ ! -f "$data/complete" ]; then need_kb=$((need_kb + 2 * 1024 * 1024)); fi
+if [ "$free_kb" -lt "$need_kb" ]; then
+  echo "bench: $((free_kb / 1024 / 1024)) GB free in $data, $((need_kb / 1024 / 1024)) GB needed"
+  exit 1
+fi
+
+# The data, with a calendar time axis that cdo needs (the tools do not read
+# the time values): a 0.5 degree base climatology and 100 years of monthly
+# anomalies with a third of the cells missing, and a 2.5 degree source
+# without missing cells.
+if [ ! -f "$data/complete" ]; then
+  echo "Writing the benchmark data into $data ..."
+  "$makesample" base "$data/base.nc" $var 0.5 --calendar
+  "$makesample" anom "$data/anom.nc" $var 0.5 1200 --calendar
+  "$makesample" coarse "$data/coarse.nc" $var 2.5 1200 --calendar
+  touch "$data/complete"
+fi
+base=$data/base.nc
+anom=$data/anom.nc
+coarse=$data/coarse.nc
+# The target of meshfit 0.5, described for cdo.
+cat >"$out/grid_0.5.txt" <<'EOF'
+gridtype = lonlat
+xsize    = 720
+ysize    = 360
+xfirst   = 0.25
+xinc     = 0.5
+yfirst   = -89.75
+yinc     = 0.5
+EOF
+
+# Clamp bounds on the anomalies (-1.75 .. 1.75): no row changes, about a
+# fifth of the rows, nearly every row.
+declare -A bound=([none]=100 [fifth]=1.63 [nearly]=0.3)
+cases=(none fifth nearly)
+
+declare -A times rss
+round=0
+# run NAME COMMAND...: runs the command, with its output in $out/NAME.log;
+# from the first timed round on, adds its wall time and peak memory.
+run() {
+  local name=$1
+  shift
+  if ! /usr/bin/time -f '%e %M' -o "$out/time" "$@" >"$out/$name.log" 2>&1; then
+    echo "bench: $name failed:"
+    cat "$out/$name.log"
+    exit 1
+  fi
+  if [ "$round" -gt 0 ]; then
+    read -r seconds kb <"$out/time"
+    times[$name]+="$seconds "
+    if [ "${rss[$name]:-0}" -lt "$kb" ]; then rss[$name]=$kb; fi
+  fi
+}
+# fresh PATH...: removes outputs and writes back dirty pages, untimed, so
+# that no run pays for the one before it.
+fresh() {
+  rm -f "$@"
+  sync
+}
+# restore PATH: a fresh copy of the anomalies for a change in place, timed
+# as its own entry.
+restore() {
+  run restore cp "$anom" "$1"
+  sync
+}
+
+checks=()
+# check WHAT A B VAR [OPTIONS]: whether the files hold the same values.
+check() {
+  local what=$1
+  shift
+  local line status=0
+  line=$("$same" "$@") || status=$?
+  checks+=("$(printf '%-40s %-9s %s' "$what" "$([ $status -eq 0 ] && echo same || echo DIFFERENT)" "($line)")")
+}
+# changed_rows WHAT FILE: how many rows of FILE differ from the anomalies.
+changed_rows() {
+  local line
+  line=$("$same" "$2" "$anom" $var) || true
+  checks+=("$(printf '%-40s %s' "$1" "$(echo "$line" | grep -o '[0-9]* of [0-9]* rows')")")
+}
+
+echo "Running $runs rounds after a warm-up ..."
+for ((round = 0; round <= runs; round++)); do
+  last=$([ "$round" -eq "$runs" ] && echo yes || echo no)
+
+  fresh "$out/anomfold.nc"
+  run anomfold "$tools/anomfold" "$base" "$anom" $var "$out/anomfold.nc"
+  fresh "$out/ymonadd.nc"
+  run ymonadd cdo -s ymonadd "$anom" "$base" "$out/ymonadd.nc"
+  fresh "$out/copy.nc"
+  run floor_copy "$floor" copy "$anom" $var "$out/copy.nc"
+  if [ "$last" = yes ]; then
+    check "anomfold = cdo ymonadd" "$out/anomfold.nc" "$out/ymonadd.nc" $var
+    check "row-copy floor = its input" "$out/copy.nc" "$anom" $var
+  fi
+  rm -f "$out/anomfold.nc" "$out/ymonadd.nc" "$out/copy.nc"
+
+  fresh "$out/meshfit.nc"
+  run meshfit "$tools/meshfit" 0.5 "$coarse" $var "$out/meshfit.nc"
+  fresh "$out/remapbil.nc"
+  run remapbil cdo -s -P 1 "remapbil,$out/grid_0.5.txt" "$coarse" "$out/remapbil.nc"
+  fresh "$out/write.nc"
+  run floor_write "$floor" write "$coarse" $var "$out/write.nc" 720 360
+  if [ "$last" = yes ]; then
+    check "meshfit ~ remapbil, lat -88.75..88.75" "$out/meshfit.nc" "$out/remapbil.nc" $var \
+      --lat -88.75 88.75 --rel 1e-5
+  fi
+  rm -f "$out/meshfit.nc" "$out/remapbil.nc" "$out/write.nc"
+
+  for c in "${cases[@]}"; do
+    b=${bound[$c]}
+    restore "$out/field.nc"
+    run "capfield_$c" "$tools/capfield" "$out/field.nc" $var max "$b"
+    fresh "$out/setrtoc.nc"
+    run "setrtoc_$c" cdo -s "setrtoc,$b,1e30,$b" "$anom" "$out/setrtoc.nc"
+    restore "$out/ncap2.nc"
+    run "ncap2_$c" ncap2 -O -s "where($var > ${b}f) $var = ${b}f;" "$out/ncap2.nc" "$out/ncap2.nc"
+    if [ "$last" = yes ]; then
+      check "capfield max $b = cdo setrtoc" "$out/field.nc" "$out/setrtoc.nc" $var
+      check "capfield max $b = ncap2" "$out/field.nc" "$out/ncap2.nc" $var
+      changed_rows "capfield max $b: rows changed" "$out/field.nc"
+    fi
+    rm -f "$out/setrtoc.nc" "$out/ncap2.nc"
+    case $c in
+      none)
+        restore "$out/field.nc"
+        run floor_read "$floor" read "$out/field.nc" $var ;;
+      nearly)
+        restore "$out/field.nc"
+        run floor_rewrite "$floor" rewrite "$out/field.nc" $var ;;
+    esac
+  done
+  rm -f "$out/field.nc"
+  [ "$round" -eq 0 ] && echo "  warm-up done" || echo "  round $round of $runs done"
+done
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median_of() { echo "${times[$1]}" | median; }
+# The median of the round-by-round ratios of two programs.
+ratio_of() {
+  paste -d' ' <(echo "${times[$1]}" | tr ' ' '\n' | grep .) \
+              <(echo "${times[$2]}" | tr ' ' '\n' | grep .) |
+    awk '{ print $1 / $2 }' | median
+}
+mib() { awk -v kb="${rss[$1]}" 'BEGIN { printf "%.1f", kb / 1024 }'; }
+met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
+
+declare -A label=(
+  [anomfold]="anomfold" [ymonadd]="cdo ymonadd" [floor_copy]="row-copy floor"
+  [meshfit]="meshfit 0.5" [remapbil]="cdo -P 1 remapbil"
+  [floor_write]="row-write floor + input read"
+  [floor_read]="row-read floor" [floor_rewrite]="read-and-write-back floor"
+  [restore]="restore (cp of the input)")
+for c in "${cases[@]}"; do
+  label[capfield_$c]="capfield max ${bound[$c]} ($c)"
+  label[setrtoc_$c]="cdo setrtoc ($c)"
+  label[ncap2_$c]="ncap2 in place ($c)"
+done
+
+echo
+echo "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1);" \
+     "$(cdo --version 2>&1 | head -1 | sed 's/ (.*//'); $(ncap2 --version 2>&1 | grep -o 'version [0-9.]*' | head -1 | sed 's/^/ncap2 /')"
+echo "Median wall time of $runs rounds; ratio = median of the ratios round by round."
+echo
+fmt='%-30s %8s %8s   %-29s %8s %7s %8s %4s\n'
+printf "$fmt" job seconds "peak MiB" "compared with" seconds ratio target met
+# row JOB PEER [TARGET]
+row() {
+  local job=$1 peer=$2 target=${3:-}
+  local r
+  r=$(ratio_of "$job" "$peer")
+  printf "$fmt" "${label[$job]}" "$(median_of "$job")" "$(mib "$job")" "${label[$peer]}" \
+    "$(median_of "$peer")" "$(printf '%.2f' "$r")" "${target:+<= $target}" \
+    "$([ -n "$target" ] && met "$r" "$target")"
+}
+row anomfold ymonadd 0.95
+row anomfold floor_copy 1.10
+row meshfit remapbil 0.70
+row meshfit floor_write 1.15
+row capfield_none floor_read 1.10
+row capfield_none setrtoc_none
+row capfield_none ncap2_none
+row capfield_fifth setrtoc_fifth
+row capfield_fifth ncap2_fifth
+row capfield_nearly floor_rewrite 1.15
+row capfield_nearly setrtoc_nearly 0.35
+row capfield_nearly ncap2_nearly
+printf '%-30s %8s\n' "${label[restore]}" "$(median_of restore)"
+
+echo
+echo "Peak resident memory (largest of all runs):"
+capfield_kb=0
+for c in "${cases[@]}"; do
+  if [ "${rss[capfield_$c]}" -gt "$capfield_kb" ]; then capfield_kb=${rss[capfield_$c]}; fi
+done
+rss[capfield]=$capfield_kb
+for t in anomfold:48 meshfit:24 capfield:16; do
+  name=${t%%:*}
+  limit=${t##*:}
+  printf '  %-10s %6s MiB   target <= %s MiB   met %s\n' "$name" "$(mib "$name")" "$limit" \
+    "$(met "$(mib "$name")" "$limit")"
+done
+printf '  %-10s %6s MiB   (a process that links the netCDF library and moves one row)\n' \
+  "row floor" "$(mib floor_read)"
+
+echo
+echo "Same work (last round; data cells bit for bit unless a tolerance is given):"
+for line in "${checks[@]}"; do echo "  $line"; done
+
+echo
+echo "Microbenchmark of the grid operations:"
+"$build/bench/grid_bench" 2>&1 | grep -v 'Library was built as DEBUG'
+
+if [ "${BENCH_KEEP:-0}" != 1 ]; then rm -rf "$out"; fi
