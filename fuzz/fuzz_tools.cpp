@@ -987,6 +987,7 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
 
+  fs::remove_all(keep, ec);  // failures of an earlier run
   std::printf("fuzz_tools: seed %llu, %s cases, %ld jobs, %d s per run%s\n",
               static_cast<unsigned long long>(run_seed),
               cases > 0 ? std::to_string(cases).c_str() : "unbounded", jobs,

@@ -1,7 +1,11 @@
 // Detects classic-format netCDF files that are shorter than their header
 // says. The netCDF library reads the missing tail of such a file as zeros
 // without an error, so a copy or download that stopped half-way would pass
-// for plausible data.
+// for plausible data. The same walk over the header finds headers that
+// break the format's rules where the library does not refuse them safely:
+// it allocates whatever a count claims, and some undefined type codes and
+// overlong names end the process with a signal inside the library or its
+// class interface.
 //
 // The classic header (format versions 1, 2 and 5) is: the magic "CDF" and a
 // version byte; the record count; the dimension list; the global attribute
