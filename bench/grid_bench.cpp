@@ -29,7 +29,8 @@ struct Global {
         x(static_cast<size_t>(nx)),
         y(static_cast<size_t>(ny)) {
     for (int i = 0; i < nx; ++i)
-      x[static_cast<size_t>(i)] = static_cast<float>((offset ? res / 2 : 0.0) + res * i);
+      x[static_cast<size_t>(i)] =
+          static_cast<float>((offset ? res / 2 : 0.0) + res * i);
     for (int j = 0; j < ny; ++j)
       y[static_cast<size_t>(j)] = static_cast<float>(-90.0 + res / 2 + res * j);
   }
@@ -43,9 +44,12 @@ void fill_field(Array& a, const Global& g, bool ocean) {
       const double x = g.x[static_cast<size_t>(i)] * kPi / 180.0;
       const double y = g.y[static_cast<size_t>(j)] * kPi / 180.0;
       const double f = std::sin(2.0 * x + 1.0) * std::cos(3.0 * y) +
-                       0.4 * std::sin(5.0 * x - 2.0 * y) + 0.2 * std::cos(7.0 * y);
-      a.rows[j][i] = ocean && f > 0.25 ? kMissing
-                                       : static_cast<float>(280.0 + 20.0 * std::cos(y) * std::sin(x));
+                       0.4 * std::sin(5.0 * x - 2.0 * y) +
+                       0.2 * std::cos(7.0 * y);
+      a.rows[j][i] =
+          ocean && f > 0.25
+              ? kMissing
+              : static_cast<float>(280.0 + 20.0 * std::cos(y) * std::sin(x));
     }
 }
 

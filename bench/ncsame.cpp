@@ -13,8 +13,8 @@
 #include <netcdf.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,7 +49,8 @@ Field open_field(const char* path, const char* name) {
   if (ndims != 3) die(std::string(name) + " in " + path + " is not 3-D");
   int dims[3];
   check(nc_inq_vardimid(f.id, f.var, dims), name);
-  for (int k = 0; k < 3; ++k) check(nc_inq_dimlen(f.id, dims[k], &f.len[k]), name);
+  for (int k = 0; k < 3; ++k)
+    check(nc_inq_dimlen(f.id, dims[k], &f.len[k]), name);
   int lat = 0;
   f.lat.resize(f.len[1]);
   check(nc_inq_varid(f.id, "lat", &lat), "lat");
@@ -66,7 +67,8 @@ std::uint32_t bits(float x) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) die("usage: ncsame <a> <b> <var> [--lat <lo> <hi>] [--rel <tol>]");
+  if (argc < 4)
+    die("usage: ncsame <a> <b> <var> [--lat <lo> <hi>] [--rel <tol>]");
   bool by_lat = false;
   double lo = 0, hi = 0, rel = -1;
   for (int k = 4; k < argc; ++k) {
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
         }
         ++data;
         const double d = std::fabs(static_cast<double>(x) - y);
-        const double m = std::fmax(std::fabs(static_cast<double>(x)), std::fabs(static_cast<double>(y)));
+        const double m = std::fmax(std::fabs(static_cast<double>(x)),
+                                   std::fabs(static_cast<double>(y)));
         if (d > max_abs) max_abs = d;
         if (m > 0 && d / m > max_rel) max_rel = d / m;
         const bool same = rel < 0 ? bits(x) == bits(y) : d <= rel * m;
@@ -120,10 +123,11 @@ int main(int argc, char** argv) {
   }
   nc_close(a.id);
   nc_close(b.id);
-  std::printf("%llu data cells, %llu differ (max abs %.3g, max rel %.3g); "
-              "%llu missing, %llu missing in one file only; %llu of %llu rows "
-              "differ\n",
-              data, differ, max_abs, max_rel, missing, missing_mismatch,
-              rows_differ, rows);
+  std::printf(
+      "%llu data cells, %llu differ (max abs %.3g, max rel %.3g); "
+      "%llu missing, %llu missing in one file only; %llu of %llu rows "
+      "differ\n",
+      data, differ, max_abs, max_rel, missing, missing_mismatch, rows_differ,
+      rows);
   return differ == 0 && missing_mismatch == 0 && data > 0 ? 0 : 1;
 }

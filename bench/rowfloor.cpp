@@ -73,8 +73,10 @@ gridfile::Layout create(NcFile& out, long nlat, long nlon, const char* name,
       gridfile::define_layout(out, nlat, nlon, name, declare_missing);
   std::vector<float> lat(static_cast<std::size_t>(nlat));
   std::vector<float> lon(static_cast<std::size_t>(nlon));
-  for (long j = 0; j < nlat; ++j) lat[static_cast<std::size_t>(j)] = static_cast<float>(j);
-  for (long i = 0; i < nlon; ++i) lon[static_cast<std::size_t>(i)] = static_cast<float>(i);
+  for (long j = 0; j < nlat; ++j)
+    lat[static_cast<std::size_t>(j)] = static_cast<float>(j);
+  for (long i = 0; i < nlon; ++i)
+    lon[static_cast<std::size_t>(i)] = static_cast<float>(i);
   layout.lat->put(lat.data(), nlat);
   layout.lon->put(lon.data(), nlon);
   return layout;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "array.h"
@@ -67,36 +68,33 @@ ColumnPair column_pair(int p, int q, double fx) { return {p, q, fx, 1.0 - fx}; }
 // The number of target columns whose column pairs are held at a time.
 constexpr int COLUMN_BLOCK = 1024;
 
-// The column-weighted source values of a block of target columns between
-// two source rows: for target column e with the source columns p and q,
-// ap = gx * a[p], aq = fx * a[q], bp = gx * b[p] and bq = fx * b[q], in
-// double precision.
-struct BlockProducts {
-  double ap[COLUMN_BLOCK];
-  double aq[COLUMN_BLOCK];
-  double bp[COLUMN_BLOCK];
-  double bq[COLUMN_BLOCK];
+// The column-weighted values of one source row for a block of target
+// columns: for target column e with the source columns p and q,
+// p[e] = gx * row[p] and q[e] = fx * row[q], in double precision.
+struct RowProducts {
+  double p[COLUMN_BLOCK];
+  double q[COLUMN_BLOCK];
 
-  void form(const RowPair& r, const ColumnPair* columns, int n) {
+  void form(const float* row, const ColumnPair* columns, int n) {
     for (int e = 0; e < n; ++e) {
       const ColumnPair& c = columns[e];
-      ap[e] = c.gx * static_cast<double>(r.a[c.p]);
-      aq[e] = c.fx * static_cast<double>(r.a[c.q]);
-      bp[e] = c.gx * static_cast<double>(r.b[c.p]);
-      bq[e] = c.fx * static_cast<double>(r.b[c.q]);
+      p[e] = c.gx * static_cast<double>(row[c.p]);
+      q[e] = c.fx * static_cast<double>(row[c.q]);
     }
   }
-
-  // The blend of each column at the row fraction fy, into out[0 .. n - 1]:
-  // each product times its row weight, the four added left to right, the
-  // sum rounded to single precision once.
-  void blend(double fy, float* out, int n) const {
-    const double gy = 1.0 - fy;
-    for (int e = 0; e < n; ++e)
-      out[e] = static_cast<float>(ap[e] * gy + aq[e] * gy + bp[e] * fy +
-                                  bq[e] * fy);
-  }
 };
+
+// The blend of each column of a block at the row fraction fy from the
+// products of the lower source row a and the upper source row b, into
+// out[0 .. n - 1]: each product times its row weight, the four added left to
+// right, the sum rounded to single precision once.
+void blend_block(const RowProducts& a, const RowProducts& b, double fy,
+                 float* out, int n) {
+  const double gy = 1.0 - fy;
+  for (int e = 0; e < n; ++e)
+    out[e] = static_cast<float>(a.p[e] * gy + a.q[e] * gy + b.p[e] * fy +
+                                b.q[e] * fy);
+}
 
 // Whether all n values are finite (neither infinite nor not a number).
 bool all_finite(const float* values, int n) {
@@ -165,17 +163,17 @@ void Array::regrid_circular_x(const Array& src, const float* src_x,
   grid_internal::find_brackets(dst_y, dst.ny, src_y, src.ny - 2, py.data());
 
   // The columns and the column fraction of a target column are the same in
-  // every target row, and so are the products (column weight * value) of
-  // the blend for all target rows between the same two source rows. They
-  // are worked out once, for a block of target columns at a time in storage
-  // of the call's own: the columns and fractions once per block, the
-  // products when the source row pair changes. Each target row of the block
-  // then only weights and adds them, in the order of the blend, in a loop
-  // without branches that the compiler runs over vectors of cells. Every
-  // cell gets the same operations on the same values as when all its terms
-  // are formed beside it, and no cell depends on another, so the values do
-  // not change; both targets of the regridding tool fit in one block, which
-  // keeps the order of rows and columns too.
+  // every target row, and so are the products (column weight * value) of a
+  // source row. They are worked out once, for a block of target columns at a
+  // time in storage of the call's own: the columns and fractions once per
+  // block, the products of a source row when the first row pair that uses
+  // it is reached (the upper row of one pair is the lower row of the next).
+  // Each target row of the block then only weights and adds them, in the
+  // order of the blend, in a loop without branches that the compiler runs
+  // over vectors of cells. Every cell gets the same operations on the same
+  // values as when all its terms are formed beside it, and no cell depends
+  // on another, so the values do not change; both targets of the regridding
+  // tool fit in one block, which keeps the order of rows and columns too.
   //
   // A cell can come out not a number only where a source value or a
   // fraction is not finite: fractions of finite single-precision
@@ -186,7 +184,7 @@ void Array::regrid_circular_x(const Array& src, const float* src_x,
   for (int j = 0; j < src.ny; ++j)
     source_finite = all_finite(src.rows[j], src.nx) && source_finite;
   ColumnPair columns[COLUMN_BLOCK];
-  BlockProducts products;
+  RowProducts products[2];
   for (int first = 0; first < dst.nx; first += COLUMN_BLOCK) {
     const int n = dst.nx - first < COLUMN_BLOCK ? dst.nx - first : COLUMN_BLOCK;
     bool fractions_finite = true;
@@ -201,16 +199,24 @@ void Array::regrid_circular_x(const Array& src, const float* src_x,
       fractions_finite = std::isfinite(columns[e].fx) && fractions_finite;
     }
     const bool block_finite = source_finite && fractions_finite;
+    RowProducts* lower = &products[0];
+    RowProducts* upper = &products[1];
     int k_done = -1;  // the source row pair whose products are held
     for (int m = 0; m < dst.ny; ++m) {
       const int k = py[static_cast<std::size_t>(m)];
       const RowPair r = row_pair(src, src_y, k, dst_y[m]);
       if (k != k_done) {
-        products.form(r, columns, n);
+        // The next pair up shares a source row with the pair before it.
+        if (k_done >= 0 && k == k_done + 1) {
+          std::swap(lower, upper);
+        } else {
+          lower->form(r.a, columns, n);
+        }
+        upper->form(r.b, columns, n);
         k_done = k;
       }
       float* out = dst.rows[m] + first;
-      products.blend(r.fy, out, n);
+      blend_block(*lower, *upper, r.fy, out, n);
       if (!block_finite || !std::isfinite(r.fy)) {
         const double gy = 1.0 - r.fy;
         for (int e = 0; e < n; ++e)

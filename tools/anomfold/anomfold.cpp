@@ -67,32 +67,30 @@ std::uint32_t choose(std::uint32_t mask, std::uint32_t when_set,
 // operation passes a signalling one on.
 constexpr std::uint32_t QUIET_BIT = 0x00400000u;
 
-// out = base + anom cell by cell, where neither input is missing; `out`
-// starts filled with its missing value, which the other cells keep. The loop
-// has no branch, so that the compiler runs it over whole vectors of cells:
-// every cell's sum is formed, and masks choose the bits to store (a branch
-// would let the compiler move the addition behind it, and then it could not
-// vectorise the loop):
+// Month m of out = base + anom cell by cell, where neither input is
+// missing; `out` starts filled with its missing value, which the other cells
+// keep. The loop has no branch, so that the compiler runs it over whole
+// vectors of cells: every cell's sum is formed, and masks choose the bits to
+// store (a branch would let the compiler move the addition behind it, and
+// then it could not vectorise the loop):
 // - where either input is missing, the missing value that the cell holds;
 // - where the base value is not a number, that value, quieted: the
 //   processor passes on the first operand of a sum when both are not a
 //   number, and the compiler may swap the operands of the vectorised sum;
 // - elsewhere the single-precision sum base + anom.
-void add_year(const Array3& base, const Array3& anom, Array3& out) {
-  for (int m = 0; m < MONTHS; ++m) {
-    const float* b = base.layers[m]->data;
-    const float* a = anom.layers[m]->data;
-    float* o = out.layers[m]->data;
-    const int n = out.layers[m]->size;
-    const std::uint32_t missing = bits_of(out.missing);
-    for (int k = 0; k < n; ++k) {
-      const float x = b[k];
-      const float y = a[k];
-      const std::uint32_t sum = choose(mask_of(x != x), bits_of(x) | QUIET_BIT,
-                                       bits_of(x + y));
-      o[k] = float_of(choose(mask_of((x == MISSING) | (y == MISSING)),
-                             missing, sum));
-    }
+void add_month(const Array3& base, const Array3& anom, Array3& out, int m) {
+  const float* b = base.layers[m]->data;
+  const float* a = anom.layers[m]->data;
+  float* o = out.layers[m]->data;
+  const int n = out.layers[m]->size;
+  const std::uint32_t missing = bits_of(out.missing);
+  for (int k = 0; k < n; ++k) {
+    const float x = b[k];
+    const float y = a[k];
+    const std::uint32_t sum =
+        choose(mask_of(x != x), bits_of(x) | QUIET_BIT, bits_of(x + y));
+    o[k] = float_of(
+        choose(mask_of((x == MISSING) | (y == MISSING)), missing, sum));
   }
 }
 
@@ -153,12 +151,15 @@ int main(int argc, char** argv) {
     Array3 anom(nx, ny, MONTHS, 0.0f);
     read_year(anom_var, first, anom, nlon, "Failed reading anomaly data");
     Array3 sum(nx, ny, MONTHS, MISSING);
-    add_year(base, anom, sum);
-    for (int m = 0; m < MONTHS; ++m)
+    // Each month is added just before its rows are written, while they are
+    // still in the processor's cache; no cell depends on another month.
+    for (int m = 0; m < MONTHS; ++m) {
+      add_month(base, anom, sum, m);
       for (int j = 0; j < ny; ++j)
         if (!gridfile::write_row(out.data, first + m, j, nlon,
                                  sum.layers[m]->rows[j]))
           fail("Failed writing data");
+    }
   }
 
   gridfile::write_time_axis(out.time, ntime);

@@ -55,23 +55,32 @@ bool parse_clamp_type(const std::string& word) {
 // cells. Returns whether any cell was replaced. The tests are strict and in
 // single precision; a not-a-number cell or bound never passes them. The loop
 // has no branch, so that the compiler runs it over whole vectors of cells: a
-// cell that is not replaced is stored again with its own value.
-template <bool CLAMP_MAX>
+// cell that is not replaced is stored again with its own value. With
+// SPARE_MISSING false the missing value is not tested, for bounds that it
+// cannot pass anyway.
+template <bool CLAMP_MAX, bool SPARE_MISSING>
 bool clamp_cells(float* row, long n, float bound) {
   unsigned replaced = 0;
   for (long k = 0; k < n; ++k) {
     const float x = row[k];
     const bool beyond = CLAMP_MAX ? x > bound : x < bound;
-    const bool replace = (x != MISSING) & beyond;
+    const bool replace = SPARE_MISSING ? (x != MISSING) & beyond : beyond;
     row[k] = replace ? bound : x;
     replaced |= static_cast<unsigned>(replace);
   }
   return replaced != 0;
 }
 
+// The missing value -999.0 itself passes the strict test only with a bound
+// below it in maximum mode or above it in minimum mode (not with a
+// not-a-number bound either); for all other bounds the test for it is left
+// out.
 bool clamp_row(float* row, long n, bool clamp_max, float bound) {
-  return clamp_max ? clamp_cells<true>(row, n, bound)
-                   : clamp_cells<false>(row, n, bound);
+  if (clamp_max)
+    return bound >= MISSING ? clamp_cells<true, false>(row, n, bound)
+                            : clamp_cells<true, true>(row, n, bound);
+  return bound <= MISSING ? clamp_cells<false, false>(row, n, bound)
+                          : clamp_cells<false, true>(row, n, bound);
 }
 
 }  // namespace
