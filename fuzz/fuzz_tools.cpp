@@ -99,7 +99,7 @@ struct SeedVar {
   bool missing_atts;  // "missing_value" and "units" attributes
 };
 
-struct SeedSpec {
+struct SeedLayout {
   const char* name;
   int format;  // NC_CLASSIC_MODEL, NC_64BIT_OFFSET or NC_64BIT_DATA
   std::vector<std::pair<const char*, std::size_t>> dims;  // 0: record dim
@@ -127,27 +127,27 @@ double seed_value(const char* var, std::size_t k) {
   return pattern[k % 7] + static_cast<double>(k / 7);
 }
 
-void write_seed(const SeedSpec& spec, const std::string& path) {
+void write_seed(const SeedLayout& layout, const std::string& path) {
   int id = -1;
-  check(nc_create(path.c_str(), NC_CLOBBER | spec.format, &id), path);
+  check(nc_create(path.c_str(), NC_CLOBBER | layout.format, &id), path);
   std::vector<int> dimids;
   std::vector<std::size_t> lengths;
-  for (const auto& [name, length] : spec.dims) {
+  for (const auto& [name, length] : layout.dims) {
     int d = -1;
     check(nc_def_dim(id, name, length == 0 ? NC_UNLIMITED : length, &d), name);
     dimids.push_back(d);
-    lengths.push_back(length == 0 ? spec.records : length);
+    lengths.push_back(length == 0 ? layout.records : length);
   }
   auto dim_index = [&](const char* name) {
-    for (std::size_t k = 0; k < spec.dims.size(); ++k)
-      if (std::strcmp(spec.dims[k].first, name) == 0) return k;
+    for (std::size_t k = 0; k < layout.dims.size(); ++k)
+      if (std::strcmp(layout.dims[k].first, name) == 0) return k;
     std::fprintf(stderr, "fuzz_tools: no seed dimension %s\n", name);
     std::exit(2);
   };
-  if (spec.global_att)
+  if (layout.global_att)
     check(nc_put_att_text(id, NC_GLOBAL, "title", 6, "sample"), "title");
   std::vector<int> varids;
-  for (const SeedVar& v : spec.vars) {
+  for (const SeedVar& v : layout.vars) {
     std::vector<int> ids;
     for (const char* d : v.dims) ids.push_back(dimids[dim_index(d)]);
     int varid = -1;
@@ -163,8 +163,8 @@ void write_seed(const SeedSpec& spec, const std::string& path) {
     varids.push_back(varid);
   }
   check(nc_enddef(id), "enddef");
-  for (std::size_t n = 0; n < spec.vars.size(); ++n) {
-    const SeedVar& v = spec.vars[n];
+  for (std::size_t n = 0; n < layout.vars.size(); ++n) {
+    const SeedVar& v = layout.vars[n];
     std::vector<std::size_t> start(v.dims.size(), 0);
     std::vector<std::size_t> count;
     std::size_t total = 1;
@@ -194,10 +194,10 @@ bool write_file(const std::string& path, const std::string& bytes) {
 }
 
 // A monthly grid file of nlat x nlon cells with `records` records.
-SeedSpec monthly(const char* name, int format, std::size_t nlat,
+SeedLayout monthly(const char* name, int format, std::size_t nlat,
                  std::size_t nlon, std::size_t records, nc_type coord_type,
                  bool atts) {
-  return SeedSpec{name,
+  return SeedLayout{name,
                   format,
                   {{"lat", nlat}, {"lon", nlon}, {"time", 0}},
                   records,
@@ -208,43 +208,43 @@ SeedSpec monthly(const char* name, int format, std::size_t nlat,
                   atts};
 }
 
-std::vector<SeedSpec> seed_specs() {
-  std::vector<SeedSpec> specs;
+std::vector<SeedLayout> seed_specs() {
+  std::vector<SeedLayout> layouts;
   // Base climatologies: twelve records, or twelve entries of a fixed
   // dimension.
-  specs.push_back(
+  layouts.push_back(
       monthly("base1", NC_CLASSIC_MODEL, 3, 4, 12, NC_FLOAT, false));
-  specs.push_back(SeedSpec{"base1fixed",
+  layouts.push_back(SeedLayout{"base1fixed",
                            NC_CLASSIC_MODEL,
                            {{"month", 12}, {"lat", 3}, {"lon", 4}},
                            0,
                            {{"tas", NC_FLOAT, {"month", "lat", "lon"}, true}},
                            false});
-  specs.push_back(monthly("base5", NC_64BIT_DATA, 3, 4, 12, NC_FLOAT, true));
+  layouts.push_back(monthly("base5", NC_64BIT_DATA, 3, 4, 12, NC_FLOAT, true));
   // Anomaly series of one year and a bit, in the three format versions.
-  specs.push_back(
+  layouts.push_back(
       monthly("anom1", NC_CLASSIC_MODEL, 3, 4, 14, NC_DOUBLE, true));
-  specs.push_back(monthly("anom2", NC_64BIT_OFFSET, 3, 4, 13, NC_FLOAT, false));
-  specs.push_back(monthly("anom5", NC_64BIT_DATA, 3, 4, 12, NC_FLOAT, true));
+  layouts.push_back(monthly("anom2", NC_64BIT_OFFSET, 3, 4, 13, NC_FLOAT, false));
+  layouts.push_back(monthly("anom5", NC_64BIT_DATA, 3, 4, 12, NC_FLOAT, true));
   // Regridding inputs of two or three records.
-  specs.push_back(monthly("grid1", NC_CLASSIC_MODEL, 3, 4, 2, NC_FLOAT, false));
-  specs.push_back(monthly("grid2", NC_64BIT_OFFSET, 4, 3, 3, NC_DOUBLE, true));
-  specs.push_back(monthly("grid5", NC_64BIT_DATA, 2, 1, 2, NC_FLOAT, false));
+  layouts.push_back(monthly("grid1", NC_CLASSIC_MODEL, 3, 4, 2, NC_FLOAT, false));
+  layouts.push_back(monthly("grid2", NC_64BIT_OFFSET, 4, 3, 3, NC_DOUBLE, true));
+  layouts.push_back(monthly("grid5", NC_64BIT_DATA, 2, 1, 2, NC_FLOAT, false));
   // Clamping inputs: a second record variable of shorts, whose slabs are
   // padded, and a fixed three-dimensional variable beside a double one.
-  SeedSpec field1 =
+  SeedLayout field1 =
       monthly("field1", NC_CLASSIC_MODEL, 3, 5, 3, NC_FLOAT, true);
   field1.vars.push_back({"pr", NC_SHORT, {"time", "lat", "lon"}, false});
-  specs.push_back(field1);
-  specs.push_back(SeedSpec{"field5",
+  layouts.push_back(field1);
+  layouts.push_back(SeedLayout{"field5",
                            NC_64BIT_DATA,
                            {{"a", 2}, {"b", 3}, {"c", 5}},
                            0,
                            {{"w", NC_DOUBLE, {"a", "c"}, false},
                             {"tas", NC_FLOAT, {"a", "b", "c"}, true}},
                            true});
-  specs.push_back(monthly("field2", NC_64BIT_OFFSET, 2, 3, 4, NC_FLOAT, false));
-  return specs;
+  layouts.push_back(monthly("field2", NC_64BIT_OFFSET, 2, 3, 4, NC_FLOAT, false));
+  return layouts;
 }
 
 // ---------------------------------------------------------------------------
@@ -964,10 +964,10 @@ int main(int argc, char** argv) {
   fs::create_directories(work + "/seeds", ec);
 
   std::vector<Seed> seeds;
-  for (const SeedSpec& spec : seed_specs()) {
-    const std::string path = work + "/seeds/" + spec.name + ".nc";
-    write_seed(spec, path);
-    Seed s{spec.name, slurp(path), {}};
+  for (const SeedLayout& layout : seed_specs()) {
+    const std::string path = work + "/seeds/" + layout.name + ".nc";
+    write_seed(layout, path);
+    Seed s{layout.name, slurp(path), {}};
     if (!Walker(s.bytes, s.layout).walk()) {
       std::fprintf(stderr, "fuzz_tools: cannot walk the header of %s\n",
                    path.c_str());

@@ -68,10 +68,10 @@ check_file() {
   shift 2
   same "$file is not in the classic format" classic "$(ncdump -k "$file")"
   same "header of $file" "$header" "$(ncdump -h "$file")"
-  local spec
-  for spec in "$@"; do
-    same "values of ${spec%%=*} in $file" "$(tr ' ' '\n' <<<"${spec#*=}")" \
-      "$(values "${spec%%=*}" "$file")"
+  local check
+  for check in "$@"; do
+    same "values of ${check%%=*} in $file" "$(tr ' ' '\n' <<<"${check#*=}")" \
+      "$(values "${check%%=*}" "$file")"
   done
 }
 
