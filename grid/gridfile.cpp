@@ -61,11 +61,6 @@ bool write_row(NcVar* var, long record, long row, long n,
          var->put(buffer, 1, 1, n);
 }
 
-namespace {
-
-// Rounds to the nearest single-precision value as the hardware conversion
-// does, without handing it a double beyond the float range: from halfway
-// between FLT_MAX and 2^128 on the result is an infinity of that sign.
 float to_single(double value) {
   constexpr double OVERFLOW_EDGE = 0x1.ffffffp127;  // 2^128 - 2^103
   constexpr float INF = std::numeric_limits<float>::infinity();
@@ -75,8 +70,6 @@ float to_single(double value) {
   if (value < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(value);
 }
-
-}  // namespace
 
 void read_axis(NcVar* var, long n, float* values) {
   // The class interface's value-by-value accessor reads past the end of a

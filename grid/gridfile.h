@@ -67,6 +67,12 @@ bool read_row(NcVar* var, long record, long row, long n, float* buffer);
 // refusals as read_row.
 bool write_row(NcVar* var, long record, long row, long n, const float* buffer);
 
+// Rounds to the nearest single-precision value as the hardware conversion
+// does, without handing it a double beyond the float range (undefined in
+// C++): from halfway between FLT_MAX and 2^128 on, the result is an infinity
+// of that sign; a smaller magnitude above FLT_MAX rounds to FLT_MAX.
+float to_single(double value);
+
 // Reads the first n values of a coordinate variable, each converted to
 // single precision, whatever numeric type the variable is stored in. Ends
 // the run with "Coordinate variable <name> holds fewer than <n> values" and

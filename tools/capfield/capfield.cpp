@@ -5,9 +5,7 @@
 #include <netcdfcpp.h>
 
 #include <cctype>
-#include <cfloat>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,20 +16,6 @@ using gridfile::MISSING;
 
 namespace {
 
-// Rounds to the nearest single-precision value, as the hardware conversion
-// does, without handing it a double outside the float range: a magnitude
-// from halfway between FLT_MAX and 2^128 upwards becomes an infinity of that
-// sign, a smaller one above FLT_MAX rounds to FLT_MAX.
-float to_single(double value) {
-  constexpr double OVERFLOW_EDGE = 0x1.ffffffp127;  // 2^128 - 2^103
-  constexpr float INF = std::numeric_limits<float>::infinity();
-  if (value >= OVERFLOW_EDGE) return INF;
-  if (value <= -OVERFLOW_EDGE) return -INF;
-  if (value > FLT_MAX) return FLT_MAX;
-  if (value < -FLT_MAX) return -FLT_MAX;
-  return static_cast<float>(value);
-}
-
 // The bound: the whole text must be one number as strtod reads it (so also
 // "inf" and "nan"), with no blank before or after it. Anything else would
 // rewrite the file with a bound the user never meant.
@@ -41,7 +25,7 @@ float parse_bound(const char* text) {
   const bool blank_first = std::isspace(static_cast<unsigned char>(*text)) != 0;
   if (end == text || *end != '\0' || blank_first)
     fail(std::string("Invalid value: ") + text);
-  return to_single(value);
+  return gridfile::to_single(value);
 }
 
 // True for maximum mode, false for minimum mode.
