@@ -121,6 +121,21 @@ bool fits_containers(long nx, long ny, long nz) {
   return nx <= INT_MAX / ny && nx * ny <= INT_MAX / nz;
 }
 
+void refuse_too_large(long nlat, long nlon, long layers) {
+  if (!fits_containers(nlon, nlat, layers))
+    fail("Grid too large: " + std::to_string(nlat) + " x " +
+         std::to_string(nlon) + " cells");
+}
+
+void refuse_overwrite(const char* out, const char* in) {
+  if (same_file(out, in))
+    fail(std::string("Refusing to overwrite input file ") + out);
+}
+
+void refuse_uncreated(const NcFile& file, const char* path) {
+  if (!file.is_valid()) fail(std::string("Couldn't create file ") + path);
+}
+
 void refuse_truncated(const char* path) {
   if (is_truncated(path))
     fail(std::string("File ") + path + " is shorter than its header says");

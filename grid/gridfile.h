@@ -103,6 +103,18 @@ bool has_damaged_header(const char* path);
 // True when a grid of nx * ny * nz cells fits the containers' int sizes.
 bool fits_containers(long nx, long ny, long nz);
 
+// Ends the run with "Grid too large: <nlat> x <nlon> cells" and status 1
+// unless `layers` grids of nlat rows by nlon columns fit the containers.
+void refuse_too_large(long nlat, long nlon, long layers);
+
+// Ends the run with "Refusing to overwrite input file <out>" and status 1
+// when `out` names the same file as `in`.
+void refuse_overwrite(const char* out, const char* in);
+
+// Ends the run with "Couldn't create file <path>" and status 1 when the
+// output file `file` was not created.
+void refuse_uncreated(const NcFile& file, const char* path);
+
 // Ends the run with status 1 and "File <path> is shorter than its header
 // says" when is_truncated(path), or "File <path> has a damaged header" when
 // has_damaged_header(path).

@@ -104,17 +104,15 @@ int main(int argc, char** argv) {
   const char* anom_path = argv[2];
   const char* var_name = argv[3];
   const char* out_path = argv[4];
-  if (gridfile::same_file(out_path, base_path) ||
-      gridfile::same_file(out_path, anom_path))
-    fail(std::string("Refusing to overwrite input file ") + out_path);
+  gridfile::refuse_overwrite(out_path, base_path);
+  gridfile::refuse_overwrite(out_path, anom_path);
   gridfile::refuse_truncated(base_path);
   gridfile::refuse_truncated(anom_path);
 
   NcFile base_file(base_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
   NcFile anom_file(anom_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
   NcFile out_file(out_path, NcFile::Replace, nullptr, 0, NcFile::Classic);
-  if (!out_file.is_valid())
-    fail(std::string("Couldn't create file ") + out_path);
+  gridfile::refuse_uncreated(out_file, out_path);
 
   std::printf("Applying anomalies for %s\n", var_name);
   std::fflush(stdout);
@@ -128,9 +126,7 @@ int main(int argc, char** argv) {
   anom_file.get_var(gridfile::TIME);
   NcVar* base_var = base_file.get_var(var_name);
   NcVar* anom_var = anom_file.get_var(var_name);
-  if (!gridfile::fits_containers(nlon, nlat, MONTHS))
-    fail("Grid too large: " + std::to_string(nlat) + " x " +
-         std::to_string(nlon) + " cells");
+  gridfile::refuse_too_large(nlat, nlon, MONTHS);
 
   const gridfile::Layout out =
       gridfile::define_layout(out_file, nlat, nlon, var_name, true);

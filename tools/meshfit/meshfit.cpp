@@ -122,14 +122,12 @@ int main(int argc, char** argv) {
   const char* in_path = argv[2];
   const char* var_name = argv[3];
   const char* out_path = argv[4];
-  if (gridfile::same_file(out_path, in_path))
-    fail(std::string("Refusing to overwrite input file ") + out_path);
+  gridfile::refuse_overwrite(out_path, in_path);
   gridfile::refuse_truncated(in_path);
 
   NcFile in_file(in_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
   NcFile out_file(out_path, NcFile::Replace, nullptr, 0, NcFile::Classic);
-  if (!out_file.is_valid())
-    fail(std::string("Couldn't create file ") + out_path);
+  gridfile::refuse_uncreated(out_file, out_path);
 
   std::printf("Regridding %s\n", in_path);
   std::fflush(stdout);
@@ -143,9 +141,7 @@ int main(int argc, char** argv) {
   NcVar* lon_var = in_file.get_var(gridfile::LON);
   in_file.get_var(gridfile::TIME);
   NcVar* in_var = in_file.get_var(var_name);
-  if (!gridfile::fits_containers(nlon, nlat, 1))
-    fail("Grid too large: " + std::to_string(nlat) + " x " +
-         std::to_string(nlon) + " cells");
+  gridfile::refuse_too_large(nlat, nlon, 1);
 
   OUT_LAT = res->nlat;
   OUT_LON = res->nlon;
