@@ -195,17 +195,17 @@ bool write_file(const std::string& path, const std::string& bytes) {
 
 // A monthly grid file of nlat x nlon cells with `records` records.
 SeedLayout monthly(const char* name, int format, std::size_t nlat,
-                 std::size_t nlon, std::size_t records, nc_type coord_type,
-                 bool atts) {
+                   std::size_t nlon, std::size_t records, nc_type coord_type,
+                   bool atts) {
   return SeedLayout{name,
-                  format,
-                  {{"lat", nlat}, {"lon", nlon}, {"time", 0}},
-                  records,
-                  {{"lat", coord_type, {"lat"}, false},
-                   {"lon", coord_type, {"lon"}, false},
-                   {"time", NC_INT, {"time"}, false},
-                   {"tas", NC_FLOAT, {"time", "lat", "lon"}, atts}},
-                  atts};
+                    format,
+                    {{"lat", nlat}, {"lon", nlon}, {"time", 0}},
+                    records,
+                    {{"lat", coord_type, {"lat"}, false},
+                     {"lon", coord_type, {"lon"}, false},
+                     {"time", NC_INT, {"time"}, false},
+                     {"tas", NC_FLOAT, {"time", "lat", "lon"}, atts}},
+                    atts};
 }
 
 std::vector<SeedLayout> seed_specs() {
@@ -214,21 +214,25 @@ std::vector<SeedLayout> seed_specs() {
   // dimension.
   layouts.push_back(
       monthly("base1", NC_CLASSIC_MODEL, 3, 4, 12, NC_FLOAT, false));
-  layouts.push_back(SeedLayout{"base1fixed",
-                           NC_CLASSIC_MODEL,
-                           {{"month", 12}, {"lat", 3}, {"lon", 4}},
-                           0,
-                           {{"tas", NC_FLOAT, {"month", "lat", "lon"}, true}},
-                           false});
+  layouts.push_back(
+      SeedLayout{"base1fixed",
+                 NC_CLASSIC_MODEL,
+                 {{"month", 12}, {"lat", 3}, {"lon", 4}},
+                 0,
+                 {{"tas", NC_FLOAT, {"month", "lat", "lon"}, true}},
+                 false});
   layouts.push_back(monthly("base5", NC_64BIT_DATA, 3, 4, 12, NC_FLOAT, true));
   // Anomaly series of one year and a bit, in the three format versions.
   layouts.push_back(
       monthly("anom1", NC_CLASSIC_MODEL, 3, 4, 14, NC_DOUBLE, true));
-  layouts.push_back(monthly("anom2", NC_64BIT_OFFSET, 3, 4, 13, NC_FLOAT, false));
+  layouts.push_back(
+      monthly("anom2", NC_64BIT_OFFSET, 3, 4, 13, NC_FLOAT, false));
   layouts.push_back(monthly("anom5", NC_64BIT_DATA, 3, 4, 12, NC_FLOAT, true));
   // Regridding inputs of two or three records.
-  layouts.push_back(monthly("grid1", NC_CLASSIC_MODEL, 3, 4, 2, NC_FLOAT, false));
-  layouts.push_back(monthly("grid2", NC_64BIT_OFFSET, 4, 3, 3, NC_DOUBLE, true));
+  layouts.push_back(
+      monthly("grid1", NC_CLASSIC_MODEL, 3, 4, 2, NC_FLOAT, false));
+  layouts.push_back(
+      monthly("grid2", NC_64BIT_OFFSET, 4, 3, 3, NC_DOUBLE, true));
   layouts.push_back(monthly("grid5", NC_64BIT_DATA, 2, 1, 2, NC_FLOAT, false));
   // Clamping inputs: a second record variable of shorts, whose slabs are
   // padded, and a fixed three-dimensional variable beside a double one.
@@ -237,13 +241,14 @@ std::vector<SeedLayout> seed_specs() {
   field1.vars.push_back({"pr", NC_SHORT, {"time", "lat", "lon"}, false});
   layouts.push_back(field1);
   layouts.push_back(SeedLayout{"field5",
-                           NC_64BIT_DATA,
-                           {{"a", 2}, {"b", 3}, {"c", 5}},
-                           0,
-                           {{"w", NC_DOUBLE, {"a", "c"}, false},
-                            {"tas", NC_FLOAT, {"a", "b", "c"}, true}},
-                           true});
-  layouts.push_back(monthly("field2", NC_64BIT_OFFSET, 2, 3, 4, NC_FLOAT, false));
+                               NC_64BIT_DATA,
+                               {{"a", 2}, {"b", 3}, {"c", 5}},
+                               0,
+                               {{"w", NC_DOUBLE, {"a", "c"}, false},
+                                {"tas", NC_FLOAT, {"a", "b", "c"}, true}},
+                               true});
+  layouts.push_back(
+      monthly("field2", NC_64BIT_OFFSET, 2, 3, 4, NC_FLOAT, false));
   return layouts;
 }
 

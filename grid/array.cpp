@@ -56,7 +56,11 @@ void copy_cells(Grid& grid, int from, int to) {
 }  // namespace
 
 Array::Array(int nx_, int ny_, float missing_)
-    : nx(nx_), ny(ny_), missing(missing_), size(nx_ * ny_), data(nullptr),
+    : nx(nx_),
+      ny(ny_),
+      missing(missing_),
+      size(nx_ * ny_),
+      data(nullptr),
       rows(nullptr) {
   allocate<Array, float>(*this);
   fill(*this, missing);
@@ -77,7 +81,11 @@ int Array::count_missing(int j) const { return row_count_missing(*this, j); }
 void Array::copy_row(int from, int to) { copy_cells(*this, from, to); }
 
 IntArray::IntArray(int nx_, int ny_, int missing_)
-    : nx(nx_), ny(ny_), missing(missing_), size(nx_ * ny_), data(nullptr),
+    : nx(nx_),
+      ny(ny_),
+      missing(missing_),
+      size(nx_ * ny_),
+      data(nullptr),
       rows(nullptr) {
   allocate<IntArray, int>(*this);
   fill(*this, missing);
@@ -106,7 +114,11 @@ BoolArray::BoolArray(int nx_, int ny_)
 BoolArray::~BoolArray() { release(*this); }
 
 Array3::Array3(int nx_, int ny_, int nz_, float missing_)
-    : nx(nx_), ny(ny_), nz(nz_), missing(missing_), size(nx_ * ny_ * nz_),
+    : nx(nx_),
+      ny(ny_),
+      nz(nz_),
+      missing(missing_),
+      size(nx_ * ny_ * nz_),
       layers(nullptr) {
   layers = new Array*[static_cast<unsigned>(nz)];
   for (int k = 0; k < nz; ++k) layers[k] = new Array(nx, ny, missing);

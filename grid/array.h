@@ -26,12 +26,12 @@ class BoolArray;
 // A grid of single-precision floats.
 class Array {
  public:
-  int nx;          // number of columns (row length)
-  int ny;          // number of rows
-  float missing;   // fill value at construction and for reset()
-  int size;        // nx * ny, the number of cells
-  float* data;     // the cells, row-major; owned
-  float** rows;    // rows[j] == data + j * nx; the table is owned
+  int nx;         // number of columns (row length)
+  int ny;         // number of rows
+  float missing;  // fill value at construction and for reset()
+  int size;       // nx * ny, the number of cells
+  float* data;    // the cells, row-major; owned
+  float** rows;   // rows[j] == data + j * nx; the table is owned
 
   // Allocates an nx by ny grid with every cell set to `missing`.
   Array(int nx, int ny, float missing);
@@ -94,8 +94,8 @@ class Array {
   // alone decides (a tie goes to the non-positive group). Needs at least
   // 2 x 2 cells on both grids; with fewer, the target is left unchanged.
   static void regrid_average(const Array& src, const float* src_x,
-                             const float* src_y, Array& dst,
-                             const float* dst_x, const float* dst_y);
+                             const float* src_y, Array& dst, const float* dst_x,
+                             const float* dst_y);
   // Nearest-source regridding: every target cell receives an unchanged copy
   // of the nearest of the four source points around it; halfway between two
   // source coordinates the lower index wins. Needs src.nx >= 2 and
@@ -108,12 +108,12 @@ class Array {
 // A grid of 32-bit ints, with the same members as Array where they apply.
 class IntArray {
  public:
-  int nx;          // number of columns (row length)
-  int ny;          // number of rows
-  int missing;     // fill value at construction and for reset()
-  int size;        // nx * ny, the number of cells
-  int* data;       // the cells, row-major; owned
-  int** rows;      // rows[j] == data + j * nx; the table is owned
+  int nx;       // number of columns (row length)
+  int ny;       // number of rows
+  int missing;  // fill value at construction and for reset()
+  int size;     // nx * ny, the number of cells
+  int* data;    // the cells, row-major; owned
+  int** rows;   // rows[j] == data + j * nx; the table is owned
 
   IntArray(int nx, int ny, int missing);
   ~IntArray();
@@ -148,11 +148,11 @@ class IntArray {
 // A grid of byte flags: 0 is false, any other byte true. No missing value.
 class BoolArray {
  public:
-  int nx;                 // number of columns
-  int ny;                 // number of rows
-  int size;               // nx * ny
-  unsigned char* data;    // the flags, row-major, all 0 at construction; owned
-  unsigned char** rows;   // rows[j] == data + j * nx; the table is owned
+  int nx;                // number of columns
+  int ny;                // number of rows
+  int size;              // nx * ny
+  unsigned char* data;   // the flags, row-major, all 0 at construction; owned
+  unsigned char** rows;  // rows[j] == data + j * nx; the table is owned
 
   BoolArray(int nx, int ny);
   ~BoolArray();

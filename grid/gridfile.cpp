@@ -55,8 +55,7 @@ bool read_row(NcVar* var, long record, long row, long n, float* buffer) {
          var->get(buffer, 1, 1, n);
 }
 
-bool write_row(NcVar* var, long record, long row, long n,
-               const float* buffer) {
+bool write_row(NcVar* var, long record, long row, long n, const float* buffer) {
   return is_float_grid(var) && var->set_cur(record, row, 0) &&
          var->put(buffer, 1, 1, n);
 }
@@ -104,7 +103,8 @@ void read_axis(NcVar* var, long n, float* values) {
 
 void write_time_axis(NcVar* time, long n) {
   std::vector<int> values(static_cast<std::size_t>(n));
-  for (long k = 0; k < n; ++k) values[static_cast<std::size_t>(k)] = static_cast<int>(k + 1);
+  for (long k = 0; k < n; ++k)
+    values[static_cast<std::size_t>(k)] = static_cast<int>(k + 1);
   time->put(values.data(), n);
 }
 

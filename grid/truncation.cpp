@@ -91,19 +91,32 @@ std::uint64_t padded(std::uint64_t n) { return (n + 3) / 4 * 4; }
 // some undefined codes and then fails on them with a signal.)
 std::uint64_t type_size(std::uint64_t type, std::uint64_t version) {
   switch (type) {
-    case 1: case 2: return 1;   // byte, char
-    case 3: return 2;           // short
-    case 4: case 5: return 4;   // int, float
-    case 6: return 8;           // double
-    default: break;
+    case 1:
+    case 2:
+      return 1;  // byte, char
+    case 3:
+      return 2;  // short
+    case 4:
+    case 5:
+      return 4;  // int, float
+    case 6:
+      return 8;  // double
+    default:
+      break;
   }
   if (version != 5) return 0;
   switch (type) {
-    case 7: return 1;            // ubyte
-    case 8: return 2;            // ushort
-    case 9: return 4;            // uint
-    case 10: case 11: return 8;  // int64, uint64
-    default: return 0;
+    case 7:
+      return 1;  // ubyte
+    case 8:
+      return 2;  // ushort
+    case 9:
+      return 4;  // uint
+    case 10:
+    case 11:
+      return 8;  // int64, uint64
+    default:
+      return 0;
   }
 }
 

@@ -33,7 +33,8 @@ constexpr float kMissing = -999.0f;
 }
 
 void check(int status) {
-  if (status != NC_NOERR) die(std::string("makesample: ") + nc_strerror(status));
+  if (status != NC_NOERR)
+    die(std::string("makesample: ") + nc_strerror(status));
 }
 
 // Ocean where a smooth pattern of continents says so: about 30 % of cells.
@@ -74,7 +75,8 @@ int show(const char* path, const char* var, long record, double lat_wanted) {
   check(nc_get_var_float(id, vlat, lat.data()));
   size_t row = 0;
   for (size_t j = 0; j < nlat; ++j)
-    if (std::fabs(lat[j] - lat_wanted) < std::fabs(lat[row] - lat_wanted)) row = j;
+    if (std::fabs(lat[j] - lat_wanted) < std::fabs(lat[row] - lat_wanted))
+      row = j;
   float cells[10];
   const size_t start[] = {static_cast<size_t>(record), row, 0};
   const size_t count[] = {1, 1, 10};
@@ -102,13 +104,15 @@ int main(int argc, char** argv) {
   const char* var = argv[3];
   const double res = std::atof(argv[4]);
   long records = kind == "base" ? 12 : (argc > 5 ? std::atol(argv[5]) : 0);
-  if (kind != "base" && kind != "anom" && kind != "coarse") die("unknown kind " + kind);
+  if (kind != "base" && kind != "anom" && kind != "coarse")
+    die("unknown kind " + kind);
   if (!(res > 0) || records <= 0) die("bad resolution or record count");
 
   const auto nlon = static_cast<size_t>(std::lround(360.0 / res));
   const auto nlat = static_cast<size_t>(std::lround(180.0 / res));
   std::vector<float> lon(nlon), lat(nlat);
-  for (size_t i = 0; i < nlon; ++i) lon[i] = static_cast<float>(res * static_cast<double>(i));
+  for (size_t i = 0; i < nlon; ++i)
+    lon[i] = static_cast<float>(res * static_cast<double>(i));
   for (size_t j = 0; j < nlat; ++j)
     lat[j] = static_cast<float>(-90.0 + res / 2 + res * static_cast<double>(j));
 
@@ -120,7 +124,8 @@ int main(int argc, char** argv) {
   check(nc_def_dim(id, "time", NC_UNLIMITED, &dtime));
   check(nc_def_var(id, "lat", NC_FLOAT, 1, &dlat, &vlat));
   check(nc_def_var(id, "lon", NC_FLOAT, 1, &dlon, &vlon));
-  check(nc_def_var(id, "time", calendar ? NC_DOUBLE : NC_INT, 1, &dtime, &vtime));
+  check(
+      nc_def_var(id, "time", calendar ? NC_DOUBLE : NC_INT, 1, &dtime, &vtime));
   const int dims[] = {dtime, dlat, dlon};
   check(nc_def_var(id, var, NC_FLOAT, 3, dims, &vdata));
   auto text = [&](int v, const char* name, const char* value) {
@@ -157,7 +162,8 @@ int main(int argc, char** argv) {
           v = 27.0 - 45.0 * std::sin(y) * std::sin(y) +
               12.0 * std::sin(y) * std::cos(2 * kPi * (month - 0.5) / 12.0);
         } else if (kind == "anom") {
-          v = 1.5 * std::sin(0.37 * tt + 3.0 * x) * std::cos(2.0 * y + 0.11 * tt) +
+          v = 1.5 * std::sin(0.37 * tt + 3.0 * x) *
+                  std::cos(2.0 * y + 0.11 * tt) +
               0.25 * std::sin(11.0 * x + 7.0 * y + tt);
         } else {
           v = 280.0 + 20.0 * std::cos(y) * std::cos(x + 0.2 * tt) +

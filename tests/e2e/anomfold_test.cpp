@@ -22,7 +22,8 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 File base_file(long months = 12) {
   std::vector<double> data;
   for (long m = 0; m < months; ++m)
-    for (int k = 0; k < 6; ++k) data.push_back(100.0 * static_cast<double>(m) + k);
+    for (int k = 0; k < 6; ++k)
+      data.push_back(100.0 * static_cast<double>(m) + k);
   // Month 0 carries the worked example in its first four cells.
   data[0] = -999.0;
   data[1] = 2.5;
@@ -142,8 +143,8 @@ TEST(Anomfold, LargerBaseGridAndDoubleCoordinates) {
   for (int m = 0; m < 13; ++m)
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 4; ++i) base_data.push_back(1000 * m + 10 * j + i);
-  fixture::write(dir.path("base.nc"),
-                 fixture::monthly({0, 1, 2}, {0, 1, 2, 3}, 13, "pr", base_data));
+  fixture::write(dir.path("base.nc"), fixture::monthly({0, 1, 2}, {0, 1, 2, 3},
+                                                       13, "pr", base_data));
   File anom = fixture::monthly({0.1, 0.2}, {0.3, 1.7, 2.9}, 12, "pr",
                                std::vector<double>(72, 0.5));
   anom.var("lat").type = NC_DOUBLE;
@@ -175,23 +176,33 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
   };
   auto retype = [](const char* file, nc_type type, long months) {
     return [=](const TempDir& d) {
-      File f = std::string(file) == "base.nc" ? base_file(months) : anom_file(24);
+      File f =
+          std::string(file) == "base.nc" ? base_file(months) : anom_file(24);
       f.var("tmp").type = type;
       for (double& v : f.var("tmp").values)
         if (std::isnan(v)) v = 0;
       fixture::write(d.path(file), f);
     };
   };
-  const std::string usage = "Usage: anomfold <basefile> <anomfile> <var> <outfile>\n";
+  const std::string usage =
+      "Usage: anomfold <basefile> <anomfile> <var> <outfile>\n";
   const std::string applying = "Applying anomalies for tmp\n";
   const Case cases[] = {
       {"three arguments", nullptr, {"@base.nc", "@anom.nc", "tmp"}, 1, usage},
-      {"five arguments", nullptr, {"@base.nc", "@anom.nc", "tmp", "@out.nc", "x"}, 1, usage},
-      {"base stored as double", retype("base.nc", NC_DOUBLE, 12),
-       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+      {"five arguments",
+       nullptr,
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc", "x"},
+       1,
+       usage},
+      {"base stored as double",
+       retype("base.nc", NC_DOUBLE, 12),
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       1,
        applying + "Failed reading base data\n"},
-      {"anomaly stored as short", retype("anom.nc", NC_SHORT, 12),
-       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+      {"anomaly stored as short",
+       retype("anom.nc", NC_SHORT, 12),
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       1,
        applying + "Failed reading anomaly data\n"},
       {"base of eleven fixed months",
        [](const TempDir& d) {
@@ -201,7 +212,8 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
          f.vars[3].dims = {"month", "lat", "lon"};
          fixture::write(d.path("base.nc"), f);
        },
-       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       1,
        applying + "Failed reading base data\n"},
       {"base of four dimensions",
        [](const TempDir& d) {
@@ -210,7 +222,8 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
          f.vars[3].dims = {"time", "level", "lat", "lon"};
          fixture::write(d.path("base.nc"), f);
        },
-       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       1,
        applying + "Failed reading base data\n"},
       {"anomaly file without time variable",
        [](const TempDir& d) {
@@ -218,29 +231,46 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
          f.vars.erase(f.vars.begin() + 2);
          fixture::write(d.path("anom.nc"), f);
        },
-       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 3, applying + "..."},
-      {"missing anomaly file", nullptr,
-       {"@base.nc", "@none.nc", "tmp", "@out.nc"}, 3, applying + "..."},
-      {"variable absent", nullptr, {"@base.nc", "@anom.nc", "rain", "@out.nc"},
-       3, "Applying anomalies for rain\n..."},
-      {"variable named time", nullptr,
-       {"@base.nc", "@anom.nc", "time", "@out.nc"}, 3,
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       3,
+       applying + "..."},
+      {"missing anomaly file",
+       nullptr,
+       {"@base.nc", "@none.nc", "tmp", "@out.nc"},
+       3,
+       applying + "..."},
+      {"variable absent",
+       nullptr,
+       {"@base.nc", "@anom.nc", "rain", "@out.nc"},
+       3,
+       "Applying anomalies for rain\n..."},
+      {"variable named time",
+       nullptr,
+       {"@base.nc", "@anom.nc", "time", "@out.nc"},
+       3,
        "Applying anomalies for time\n..."},
-      {"output in a missing directory", nullptr,
-       {"@base.nc", "@anom.nc", "tmp", "@no/such/out.nc"}, 1,
+      {"output in a missing directory",
+       nullptr,
+       {"@base.nc", "@anom.nc", "tmp", "@no/such/out.nc"},
+       1,
        "Couldn't create file @no/such/out.nc\n"},
-      {"output is the anomaly file", nullptr,
-       {"@base.nc", "@anom.nc", "tmp", "@anom.nc"}, 1,
+      {"output is the anomaly file",
+       nullptr,
+       {"@base.nc", "@anom.nc", "tmp", "@anom.nc"},
+       1,
        "Refusing to overwrite input file @anom.nc\n"},
       {"output is a link to the base file",
        [](const TempDir& d) {
-         ASSERT_EQ(symlink(d.path("base.nc").c_str(), d.path("link.nc").c_str()), 0);
+         ASSERT_EQ(
+             symlink(d.path("base.nc").c_str(), d.path("link.nc").c_str()), 0);
        },
-       {"@base.nc", "@anom.nc", "tmp", "@link.nc"}, 1,
+       {"@base.nc", "@anom.nc", "tmp", "@link.nc"},
+       1,
        "Refusing to overwrite input file @link.nc\n"},
       {"anomaly file cut short",
        [](const TempDir& d) { fixture::cut_short(d.path("anom.nc"), 10); },
-       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       1,
        "File @anom.nc is shorter than its header says\n"},
       {"grid too large for the containers",
        [](const TempDir& d) {
@@ -250,7 +280,8 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
          f.dims[1].second = 50000;
          fixture::write(d.path("anom.nc"), f);
        },
-       {"@base.nc", "@anom.nc", "tmp", "@out.nc"}, 1,
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       1,
        applying + "Grid too large: 50000 x 50000 cells\n"},
   };
   for (const Case& c : cases) {
@@ -283,9 +314,10 @@ TEST(Anomfold, FailedAllocationIsOneLine) {
   f.dims[0].second = 13000;
   f.dims[1].second = 13000;
   fixture::write(dir.path("anom.nc"), f);
-  const auto r = fixture::run(kTool, {dir.path("base.nc"), dir.path("anom.nc"),
-                                      "tmp", dir.path("out.nc")},
-                              rlim_t{1} << 30);
+  const auto r = fixture::run(
+      kTool,
+      {dir.path("base.nc"), dir.path("anom.nc"), "tmp", dir.path("out.nc")},
+      rlim_t{1} << 30);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out, "Applying anomalies for tmp\nOut of memory\n");
 }

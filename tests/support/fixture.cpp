@@ -96,8 +96,8 @@ void write(const std::string& path, const File& file) {
   std::vector<long> lengths;
   for (const auto& [name, length] : file.dims) {
     int dimid = -1;
-    const size_t len = length == File::UNLIMITED ? NC_UNLIMITED
-                                                 : static_cast<size_t>(length);
+    const size_t len =
+        length == File::UNLIMITED ? NC_UNLIMITED : static_cast<size_t>(length);
     check(nc_def_dim(id, name.c_str(), len, &dimid), "def_dim");
     dimids.push_back(dimid);
     lengths.push_back(length);
@@ -127,7 +127,8 @@ void write(const std::string& path, const File& file) {
     size_t fixed = 1;
     for (const std::string& d : v.dims) {
       const long length = lengths[dim_index(d)];
-      count.push_back(length == File::UNLIMITED ? 0 : static_cast<size_t>(length));
+      count.push_back(length == File::UNLIMITED ? 0
+                                                : static_cast<size_t>(length));
       if (length != File::UNLIMITED) fixed *= static_cast<size_t>(length);
     }
     for (size_t& c : count)
@@ -170,7 +171,8 @@ Result run(const std::string& exe, const std::vector<std::string>& args,
   const std::string err_path = capture.path("stderr");
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   const pid_t pid = fork();
@@ -199,8 +201,8 @@ Result run(const std::string& exe, const std::vector<std::string>& args,
     ADD_FAILURE() << "could not run " << exe;
     return result;
   }
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
-                                     : 128 + WTERMSIG(wstatus);
+  result.status =
+      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;

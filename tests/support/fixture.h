@@ -66,9 +66,9 @@ std::vector<double> ramp(long n, double a, double step);
 
 // What a tool run printed and how it ended.
 struct Result {
-  int status = -1;   // the exit status, or 128 + signal when killed
-  std::string out;   // standard output
-  std::string err;   // standard error
+  int status = -1;  // the exit status, or 128 + signal when killed
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // True in a build with AddressSanitizer, whose shadow memory does not fit

@@ -24,7 +24,8 @@ void write_format(const std::string& path, const File& file, int format) {
   // Copy into the wanted format through the library.
   int in, out;
   ASSERT_EQ(nc_open(plain.c_str(), NC_NOWRITE, &in), NC_NOERR);
-  const int mode = format == NC_FORMAT_64BIT_OFFSET ? NC_64BIT_OFFSET : NC_64BIT_DATA;
+  const int mode =
+      format == NC_FORMAT_64BIT_OFFSET ? NC_64BIT_OFFSET : NC_64BIT_DATA;
   ASSERT_EQ(nc_create(path.c_str(), NC_CLOBBER | mode, &out), NC_NOERR);
   int ndims, nvars, unlim;
   ASSERT_EQ(nc_inq(in, &ndims, &nvars, nullptr, &unlim), NC_NOERR);
@@ -33,7 +34,8 @@ void write_format(const std::string& path, const File& file, int format) {
     size_t len;
     int id;
     ASSERT_EQ(nc_inq_dim(in, d, name, &len), NC_NOERR);
-    ASSERT_EQ(nc_def_dim(out, name, d == unlim ? NC_UNLIMITED : len, &id), NC_NOERR);
+    ASSERT_EQ(nc_def_dim(out, name, d == unlim ? NC_UNLIMITED : len, &id),
+              NC_NOERR);
   }
   for (int v = 0; v < nvars; ++v) {
     char name[NC_MAX_NAME + 1];
@@ -45,7 +47,8 @@ void write_format(const std::string& path, const File& file, int format) {
   ASSERT_EQ(nc_enddef(out), NC_NOERR);
   for (int v = 0; v < nvars; ++v) {
     int nd, dims[NC_MAX_VAR_DIMS];
-    ASSERT_EQ(nc_inq_var(in, v, nullptr, nullptr, &nd, dims, nullptr), NC_NOERR);
+    ASSERT_EQ(nc_inq_var(in, v, nullptr, nullptr, &nd, dims, nullptr),
+              NC_NOERR);
     size_t start[NC_MAX_VAR_DIMS] = {}, count[NC_MAX_VAR_DIMS], total = 1;
     for (int k = 0; k < nd; ++k) {
       ASSERT_EQ(nc_inq_dimlen(in, dims[k], &count[k]), NC_NOERR);
@@ -54,7 +57,8 @@ void write_format(const std::string& path, const File& file, int format) {
     std::vector<double> values(total);
     if (total == 0) continue;
     ASSERT_EQ(nc_get_var_double(in, v, values.data()), NC_NOERR);
-    ASSERT_EQ(nc_put_vara_double(out, v, start, count, values.data()), NC_NOERR);
+    ASSERT_EQ(nc_put_vara_double(out, v, start, count, values.data()),
+              NC_NOERR);
   }
   ASSERT_EQ(nc_close(out), NC_NOERR);
   ASSERT_EQ(nc_close(in), NC_NOERR);
@@ -71,7 +75,8 @@ File sample(long records, nc_type type, bool extra_byte_var) {
                             fixture::ramp(records * 6, 1, 1));
   f.var("v").type = type;
   if (extra_byte_var)
-    f.vars.push_back({"flag", NC_BYTE, {"time", "lon"}, fixture::ramp(records * 3, 1, 0)});
+    f.vars.push_back(
+        {"flag", NC_BYTE, {"time", "lon"}, fixture::ramp(records * 3, 1, 0)});
   return f;
 }
 
@@ -83,8 +88,10 @@ TEST(Truncation, CompleteFilesPassAndEveryCutIsFound) {
     File file;
     int format;
   } cases[] = {
-      {"classic, two record variables", sample(5, NC_FLOAT, false), NC_FORMAT_CLASSIC},
-      {"classic, padded byte records", sample(3, NC_SHORT, true), NC_FORMAT_CLASSIC},
+      {"classic, two record variables", sample(5, NC_FLOAT, false),
+       NC_FORMAT_CLASSIC},
+      {"classic, padded byte records", sample(3, NC_SHORT, true),
+       NC_FORMAT_CLASSIC},
       {"64-bit offsets", sample(4, NC_DOUBLE, true), NC_FORMAT_64BIT_OFFSET},
       {"64-bit data", sample(2, NC_FLOAT, false), NC_FORMAT_64BIT_DATA},
       {"no records", sample(0, NC_FLOAT, false), NC_FORMAT_CLASSIC},
@@ -122,9 +129,11 @@ TEST(Truncation, CompleteFilesPassAndEveryCutIsFound) {
       if (cut <= 0 || cut >= size) continue;
       const std::string bytes = fixture::read_bytes(path);
       const std::string cut_path = dir.path("cut.nc");
-      std::ofstream(cut_path, std::ios::binary) << bytes.substr(0, static_cast<size_t>(cut));
+      std::ofstream(cut_path, std::ios::binary)
+          << bytes.substr(0, static_cast<size_t>(cut));
       int id = 0;
-      const bool header_whole = nc_open(cut_path.c_str(), NC_NOWRITE, &id) == NC_NOERR;
+      const bool header_whole =
+          nc_open(cut_path.c_str(), NC_NOWRITE, &id) == NC_NOERR;
       if (header_whole) nc_close(id);
       SCOPED_TRACE(testing::Message() << "cut at " << cut << " of " << size);
       if (header_whole && c.file.vars.back().values.size() > 0) {
