@@ -7,6 +7,8 @@
 #include <netcdf.h>
 #include <sys/resource.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +126,19 @@ bool expect_output(const std::string& out, const std::string& want);
 
 // Cuts the last `bytes` bytes off a file, as an interrupted copy would.
 void cut_short(const std::string& path, size_t bytes);
+
+// The bits of a float, and the float of given bits, for comparisons that
+// must hold bit for bit (not-a-number payloads, -0.0).
+inline std::uint32_t bits(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+inline float from_bits(std::uint32_t b) {
+  float v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
 
 // The whole content of a file.
 std::string read_bytes(const std::string& path);

@@ -9,23 +9,15 @@
 #include <vector>
 
 #include "array.h"
+#include "fixture.h"
+
+using fixture::bits;
+using fixture::from_bits;
 
 namespace {
 
 const float M = -999.0f;  // the missing value of the tables below
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-std::uint32_t bits(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-float from_bits(std::uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
 
 template <class Grid, class Cell>
 void load(Grid& g, const std::vector<Cell>& cells) {

@@ -9,20 +9,12 @@
 #include <vector>
 
 #include "array.h"
+#include "fixture.h"
+
+using fixture::bits;
+using fixture::from_bits;
 
 namespace {
-
-std::uint32_t bits(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-float from_bits(std::uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
 
 // Makes grids of the three element types through one interface.
 Array* make(Array*, int nx, int ny) { return new Array(nx, ny, -999.0f); }
