@@ -62,28 +62,7 @@ TEST(Anomfold, ThirtyRecordsGiveTwoYearsAndFillTheRest) {
   EXPECT_EQ(r.out, "Applying anomalies for tmp\n");
 
   Reader nc(out);
-  EXPECT_EQ(nc.format(), NC_FORMAT_CLASSIC);
-  EXPECT_EQ(nc.global_atts(), 0);
-  EXPECT_EQ(nc.dim_names(), (std::vector<std::string>{"lat", "lon", "time"}));
-  EXPECT_EQ(nc.dim("lat"), 2);
-  EXPECT_EQ(nc.dim("lon"), 3);
-  EXPECT_EQ(nc.dim("time"), 30);
-  EXPECT_TRUE(nc.unlimited("time"));
-  EXPECT_EQ(nc.var_names(),
-            (std::vector<std::string>{"lat", "lon", "time", "tmp"}));
-  EXPECT_EQ(nc.type("lat"), NC_FLOAT);
-  EXPECT_EQ(nc.type("time"), NC_INT);
-  EXPECT_EQ(nc.type("tmp"), NC_FLOAT);
-  EXPECT_EQ(nc.var_dims("tmp"),
-            (std::vector<std::string>{"time", "lat", "lon"}));
-  EXPECT_EQ(nc.att_names("lat"),
-            (std::vector<std::string>{"units", "long_name"}));
-  EXPECT_EQ(nc.text("lat", "units"), "degrees_north");  // no trailing zero
-  EXPECT_EQ(nc.text("lat", "long_name"), "latitude");
-  EXPECT_EQ(nc.text("lon", "units"), "degrees_east");
-  EXPECT_EQ(nc.text("lon", "long_name"), "longitude");
-  EXPECT_EQ(nc.att_names("time"), (std::vector<std::string>{"long_name"}));
-  EXPECT_EQ(nc.text("time", "long_name"), "month");
+  fixture::expect_monthly_layout(nc, 2, 3, 30, "tmp");
   EXPECT_EQ(nc.att_names("tmp"),
             (std::vector<std::string>{"missing_value", "_FillValue"}));
   EXPECT_EQ(nc.att_type("tmp", "missing_value"), NC_FLOAT);
@@ -93,9 +72,6 @@ TEST(Anomfold, ThirtyRecordsGiveTwoYearsAndFillTheRest) {
   // The grid comes from the anomaly file.
   EXPECT_EQ(nc.floats("lat"), (std::vector<float>{-45.5f, 44.5f}));
   EXPECT_EQ(nc.floats("lon"), (std::vector<float>{10, 130, 250}));
-  const std::vector<int> time = nc.ints("time");
-  ASSERT_EQ(time.size(), 30u);
-  for (int t = 0; t < 30; ++t) EXPECT_EQ(time[t], t + 1);
 
   const File b = base_file();
   const File a = anom_file(30);

@@ -156,33 +156,8 @@ TEST(Meshfit, LayoutCoordinatesAndValuesOfBothResolutions) {
     EXPECT_EQ(fixture::read_bytes(in), before);
 
     Reader nc(out);
-    EXPECT_EQ(nc.format(), NC_FORMAT_CLASSIC);
-    EXPECT_EQ(nc.global_atts(), 0);
-    EXPECT_EQ(nc.dim_names(), (std::vector<std::string>{"lat", "lon", "time"}));
-    EXPECT_EQ(nc.dim("lat"), c.nlat);
-    EXPECT_EQ(nc.dim("lon"), c.nlon);
-    EXPECT_EQ(nc.dim("time"), 3);
-    EXPECT_TRUE(nc.unlimited("time"));
-    EXPECT_EQ(nc.var_names(),
-              (std::vector<std::string>{"lat", "lon", "time", "tmp"}));
-    EXPECT_EQ(nc.type("lat"), NC_FLOAT);
-    EXPECT_EQ(nc.type("lon"), NC_FLOAT);
-    EXPECT_EQ(nc.type("time"), NC_INT);
-    EXPECT_EQ(nc.type("tmp"), NC_FLOAT);
-    EXPECT_EQ(nc.var_dims("tmp"),
-              (std::vector<std::string>{"time", "lat", "lon"}));
-    EXPECT_EQ(nc.att_names("lat"),
-              (std::vector<std::string>{"units", "long_name"}));
-    EXPECT_EQ(nc.text("lat", "units"), "degrees_north");
-    EXPECT_EQ(nc.text("lat", "long_name"), "latitude");
-    EXPECT_EQ(nc.att_names("lon"),
-              (std::vector<std::string>{"units", "long_name"}));
-    EXPECT_EQ(nc.text("lon", "units"), "degrees_east");
-    EXPECT_EQ(nc.text("lon", "long_name"), "longitude");
-    EXPECT_EQ(nc.att_names("time"), (std::vector<std::string>{"long_name"}));
-    EXPECT_EQ(nc.text("time", "long_name"), "month");
+    fixture::expect_monthly_layout(nc, c.nlat, c.nlon, 3, "tmp");
     EXPECT_EQ(nc.att_names("tmp"), std::vector<std::string>{});
-    EXPECT_EQ(nc.ints("time"), (std::vector<int>{1, 2, 3}));
 
     const Target t = target(c.res);
     EXPECT_EQ(nc.floats("lon"), t.lon);

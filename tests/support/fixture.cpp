@@ -355,6 +355,36 @@ std::vector<int> Reader::ints(const std::string& var) const {
   return values;
 }
 
+void expect_monthly_layout(const Reader& nc, long nlat, long nlon, long ntime,
+                           const std::string& var) {
+  using names = std::vector<std::string>;
+  EXPECT_EQ(nc.format(), NC_FORMAT_CLASSIC);
+  EXPECT_EQ(nc.global_atts(), 0);
+  EXPECT_EQ(nc.dim_names(), (names{"lat", "lon", "time"}));
+  EXPECT_EQ(nc.dim("lat"), nlat);
+  EXPECT_EQ(nc.dim("lon"), nlon);
+  EXPECT_EQ(nc.dim("time"), ntime);
+  EXPECT_TRUE(nc.unlimited("time"));
+  EXPECT_EQ(nc.var_names(), (names{"lat", "lon", "time", var}));
+  EXPECT_EQ(nc.type("lat"), NC_FLOAT);
+  EXPECT_EQ(nc.type("lon"), NC_FLOAT);
+  EXPECT_EQ(nc.type("time"), NC_INT);
+  EXPECT_EQ(nc.type(var), NC_FLOAT);
+  EXPECT_EQ(nc.var_dims(var), (names{"time", "lat", "lon"}));
+  EXPECT_EQ(nc.att_names("lat"), (names{"units", "long_name"}));
+  EXPECT_EQ(nc.text("lat", "units"), "degrees_north");  // no trailing zero
+  EXPECT_EQ(nc.text("lat", "long_name"), "latitude");
+  EXPECT_EQ(nc.att_names("lon"), (names{"units", "long_name"}));
+  EXPECT_EQ(nc.text("lon", "units"), "degrees_east");
+  EXPECT_EQ(nc.text("lon", "long_name"), "longitude");
+  EXPECT_EQ(nc.att_names("time"), (names{"long_name"}));
+  EXPECT_EQ(nc.text("time", "long_name"), "month");
+  const std::vector<int> time = nc.ints("time");
+  ASSERT_EQ(time.size(), static_cast<size_t>(ntime));
+  for (long t = 0; t < ntime; ++t)
+    EXPECT_EQ(time[static_cast<size_t>(t)], t + 1);
+}
+
 std::string read_bytes(const std::string& path) { return slurp(path); }
 
 bool exists(const std::string& path) {

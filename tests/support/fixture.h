@@ -127,6 +127,15 @@ bool expect_output(const std::string& out, const std::string& want);
 // Cuts the last `bytes` bytes off a file, as an interrupted copy would.
 void cut_short(const std::string& path, size_t bytes);
 
+// Checks the layout that every monthly grid file written by the tools shares:
+// classic format, no global attributes, the dimensions "lat" (nlat), "lon"
+// (nlon) and the record dimension "time" (ntime records), the variables
+// "lat", "lon", "time" and `var` in that order with their types, dimensions
+// and coordinate attributes, and the time values 1..ntime. The attributes of
+// `var` differ between the tools and are left to the caller.
+void expect_monthly_layout(const Reader& nc, long nlat, long nlon, long ntime,
+                           const std::string& var);
+
 // The bits of a float, and the float of given bits, for comparisons that
 // must hold bit for bit (not-a-number payloads, -0.0).
 inline std::uint32_t bits(float v) {
