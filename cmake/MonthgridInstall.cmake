@@ -10,13 +10,15 @@ install(TARGETS ${MONTHGRID_TOOLS} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
 # Installed as libmonthgrid.a: a plain "grid" would be too common a name in a
 # shared lib/ directory. The imported target is monthgrid::grid.
 set_target_properties(grid PROPERTIES OUTPUT_NAME monthgrid EXPORT_NAME grid)
+set_target_properties(gridfile PROPERTIES OUTPUT_NAME monthgrid_file
+                      EXPORT_NAME gridfile)
 if(ENABLE_SANITIZERS)
   # A library built with the sanitizers needs their run-time libraries in
   # every program that links it.
   target_link_options(grid INTERFACE
     $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
 endif()
-install(TARGETS grid EXPORT monthgridTargets
+install(TARGETS grid gridfile EXPORT monthgridTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
