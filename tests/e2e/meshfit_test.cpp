@@ -80,18 +80,20 @@ double lerp(double u, double w, double f) { return u + f * (w - u); }
 
 // The value of `want` at target (x, y) computed independently in double
 // precision: bilinear between the rows, and between the columns with the
-// first column taken again at 360 right of the last one (a single column
-// pairs only with itself).
+// first column taken again one turn east of itself, right of the last one;
+// a target left of the first column lies in that wrap-around cell, one turn
+// further east (a single column pairs only with itself).
 double reference(const std::vector<float>& lon, const std::vector<float>& lat,
                  const float* cells, float x, float y) {
   const size_t n = lon.size();
   const size_t k = pair_below(lat, y);
   const double fy = (double{y} - lat[k]) / (double{lat[k + 1]} - lat[k]);
+  const double east = x < lon[0] ? double{x} + 360 : double{x};
   size_t p, q;
   double fx;
-  if (n == 1 || x > lon[n - 1]) {
+  if (n == 1 || east > lon[n - 1]) {
     p = n - 1, q = 0;
-    fx = (double{x} - lon[p]) / (360.0 - lon[p]);
+    fx = (east - lon[p]) / (double{lon[0]} + 360 - lon[p]);
   } else {
     p = pair_below(lon, x), q = p + 1;
     fx = (double{x} - lon[p]) / (double{lon[q]} - lon[p]);
@@ -242,12 +244,13 @@ TEST(Meshfit, AcceptedSourceGrids) {
     const char* name;
     std::vector<double> lat, lon;
   } cases[] = {
-      // Targets left of 1.25 are extrapolated from columns 0 and 1.
+      // Targets left of 1.25 lie in the wrap-around cell.
       {"longitudes starting at 1.25",
        {-60, 0, 60},
        fixture::ramp(144, 1.25, 2.5)},
       {"a last longitude of exactly 360", {-60, 60}, {0, 100, 250, 360}},
       {"a single longitude", {-30, 30}, {90}},
+      {"a single longitude at 360", {-30, 30}, {360}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,7 +373,7 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
          f.var("tmp").dims = {"lon", "lat", "time"};
        },
        run, 1, regridding + "Input has no longitudes\n"},
-      {"descending latitudes", coordinates({45, 0, -45}, {0, 120}), run, 1,
+      {"latitudes in no order", coordinates({-45, 45, 0}, {0, 120}), run, 1,
        regridding + "Latitudes should be finite and strictly ascending\n"},
       {"equal latitudes", coordinates({-45, 0, 0}, {0, 120}), run, 1,
        regridding + "Latitudes should be finite and strictly ascending\n"},
@@ -388,14 +391,25 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
        regridding + "Longitudes should be strictly ascending\n"},
       {"not-a-number longitude", coordinates({-45, 45}, {0, kNaN, 240}), run, 1,
        regridding + "Longitudes should be strictly ascending\n"},
-      {"longitudes from -180", coordinates({-45, 45}, {-180, -60, 60}), run, 1,
-       regridding + "Longitudes should lie from 0 to 360\n"},
-      {"a longitude above 360", coordinates({-45, 45}, {0, 180, 360.5}), run, 1,
-       regridding + "Longitudes should lie from 0 to 360\n"},
       {"a single not-a-number longitude", coordinates({-45, 45}, {kNaN}), run,
-       1, regridding + "Longitudes should lie from 0 to 360\n"},
-      {"a single longitude at 360", coordinates({-45, 45}, {360}), run, 1,
-       regridding + "A single longitude should lie below 360\n"},
+       1, regridding + "Longitudes should be strictly ascending\n"},
+      {"longitudes spanning more than 360 degrees",
+       coordinates({-45, 45}, {0, 180, 360.5}), run, 1,
+       regridding + "Longitudes should span at most 360 degrees\n"},
+      {"longitudes from -180 spanning more than 360 degrees",
+       coordinates({-45, 45}, {-180, 0, 180.5}), run, 1,
+       regridding + "Longitudes should span at most 360 degrees\n"},
+      {"an infinite longitude",
+       [](File& f) {
+         f = fixture::monthly({-45, 45}, {0, kInf}, 2, "tmp",
+                              std::vector<double>(8, 1));
+         f.var("lon").type = NC_DOUBLE;  // a float variable cannot take it
+       },
+       run, 1, regridding + "Longitudes should span at most 360 degrees\n"},
+      // -0.1 + 360 rounds to the single-precision value of 359.9.
+      {"two longitudes that are one once brought into 0 .. 360",
+       coordinates({-45, 45}, {-0.1, 100, 359.9}), run, 1,
+       regridding + "Longitudes should be strictly ascending\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,6 @@
 // declares no missing value.
 #include <netcdfcpp.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "array.h"
 #include "gridfile.h"
+#include "source_layout.h"
 
 using gridfile::fail;
 
@@ -22,10 +22,6 @@ namespace {
 // set once from the resolution before the output is defined.
 int OUT_LON = 0;
 int OUT_LAT = 0;
-
-// The end of the circular longitude axis: the first source column is taken
-// again here.
-constexpr float LON_PERIOD = 360.0f;
 
 // One target resolution: its command-line text, its size and the
 // coordinates of its columns and rows.
@@ -63,50 +59,14 @@ struct Axes {
   std::vector<float> lat;
 };
 
-bool strictly_ascending(const std::vector<float>& v) {
-  for (std::size_t k = 1; k < v.size(); ++k)
-    if (!(v[k - 1] < v[k])) return false;  // also refuses not-a-number
-  return true;
-}
-
-bool all_finite(const std::vector<float>& v) {
-  for (float x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
-
-// Why the source grid lies outside what the wrap-around regridding handles,
-// or nullptr when it is within: the regridding needs two latitudes and one
-// longitude, ascending coordinates (it brackets targets in one forward
-// sweep), and longitudes within one turn from 0, as the wrap-around cell
-// takes the first column again at 360. A last longitude of 360 itself is
-// reached by no target, except when it is the only one.
-const char* source_grid_fault(const Axes& src) {
-  if (src.lat.size() < 2) return "Input has fewer than two latitudes";
-  if (src.lon.empty()) return "Input has no longitudes";
-  if (!all_finite(src.lat) || !strictly_ascending(src.lat))
-    return "Latitudes should be finite and strictly ascending";
-  if (!strictly_ascending(src.lon))
-    return "Longitudes should be strictly ascending";
-  if (!(src.lon.front() >= 0.0f) || !(src.lon.back() <= LON_PERIOD))
-    return "Longitudes should lie from 0 to 360";
-  if (src.lon.size() == 1 && !(src.lon.front() < LON_PERIOD))
-    return "A single longitude should lie below 360";
-  return nullptr;
-}
-
 // Carries record t of `in` over onto the target grid and writes it to `out`.
-void regrid_record(NcVar* in, NcVar* out, long t, const Axes& src,
+void regrid_record(NcVar* in, NcVar* out, long t, SourceLayout& src,
                    const Axes& dst) {
-  const int nx = static_cast<int>(src.lon.size());
-  const int ny = static_cast<int>(src.lat.size());
-  Array source(nx, ny, 0.0f);
-  for (int j = 0; j < ny; ++j)
-    if (!gridfile::read_row(in, t, j, nx, source.rows[j]))
-      fail("Failed reading data");
+  Array source(static_cast<int>(src.lon.size()),
+               static_cast<int>(src.lat.size()), 0.0f);
+  if (!read_source_record(in, t, src, source)) fail("Failed reading data");
   Array target(OUT_LON, OUT_LAT, 0.0f);
-  Array::regrid_circular_x(source, src.lon.data(), src.lat.data(), target,
-                           dst.lon.data(), dst.lat.data(), LON_PERIOD);
+  regrid_source_record(source, src, target, dst.lat.data());
   for (int j = 0; j < OUT_LAT; ++j)
     if (!gridfile::write_row(out, t, j, OUT_LON, target.rows[j]))
       fail("Failed writing data");
@@ -148,17 +108,20 @@ int main(int argc, char** argv) {
   const gridfile::Layout out =
       gridfile::define_layout(out_file, OUT_LAT, OUT_LON, var_name, false);
 
-  Axes src{std::vector<float>(static_cast<std::size_t>(nlon)),
-           std::vector<float>(static_cast<std::size_t>(nlat))};
+  Axes stored{std::vector<float>(static_cast<std::size_t>(nlon)),
+              std::vector<float>(static_cast<std::size_t>(nlat))};
   Axes dst{std::vector<float>(static_cast<std::size_t>(OUT_LON)),
            std::vector<float>(static_cast<std::size_t>(OUT_LAT))};
   for (int i = 0; i < OUT_LON; ++i)
     dst.lon[static_cast<std::size_t>(i)] = res->lon(i);
   for (int j = 0; j < OUT_LAT; ++j)
     dst.lat[static_cast<std::size_t>(j)] = res->lat(j);
-  gridfile::read_axis(lon_var, nlon, src.lon.data());
-  gridfile::read_axis(lat_var, nlat, src.lat.data());
-  if (const char* fault = source_grid_fault(src)) fail(fault);
+  gridfile::read_axis(lon_var, nlon, stored.lon.data());
+  gridfile::read_axis(lat_var, nlat, stored.lat.data());
+  SourceLayout src;
+  if (const char* fault =
+          plan_source_layout(stored.lon, stored.lat, dst.lon, src))
+    fail(fault);
 
   out.lat->put(dst.lat.data(), OUT_LAT);
   out.lon->put(dst.lon.data(), OUT_LON);

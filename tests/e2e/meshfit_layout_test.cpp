@@ -1,0 +1,172 @@
+// meshfit on global source grids stored in other orders than the one that
+// the wrap-around regridding takes: latitudes from north to south,
+// longitudes from -180, the seam meridian stored twice, and the wrap-around
+// cell of grids whose first longitude lies above 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "fixture.h"
+
+using fixture::File;
+using fixture::Reader;
+using fixture::TempDir;
+
+namespace {
+
+const std::string kTool = TOOL_PATH;
+
+// A source grid as stored: its coordinates and the types of their variables.
+struct Stored {
+  const char* name;
+  const char* res;
+  std::vector<double> lat, lon;
+  nc_type lat_type = NC_FLOAT;
+  nc_type lon_type = NC_FLOAT;
+};
+
+constexpr long kRecords = 2;
+
+// The value of stored cell (record t, row j, column i): no two cells alike,
+// so that a cell taken from the wrong place shows.
+double stored_value(long t, size_t j, size_t i) {
+  return 100.0 * static_cast<double>(t) +
+         std::sin(0.7 * static_cast<double>(j)) +
+         0.01 * static_cast<double>((i * 37) % 1009);
+}
+
+// The indices of `values` in ascending order of `values`.
+std::vector<size_t> ascending_order(const std::vector<float>& values) {
+  std::vector<size_t> order(values.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return values[a] < values[b]; });
+  return order;
+}
+
+// The same data written already in the regridding's order: latitudes
+// ascending, longitudes brought into 0 .. 360 by one single-precision turn
+// where they do not all lie there, sorted from the smallest, and a last
+// column one turn east of the first dropped.
+File reordered(const Stored& s) {
+  std::vector<float> lat(s.lat.begin(), s.lat.end());
+  std::vector<float> lon(s.lon.begin(), s.lon.end());
+  const bool within = lon.front() >= 0 && lon.back() <= 360;
+  if (!within && double{lon.back()} - lon.front() == 360) lon.pop_back();
+  if (!within)
+    for (float& x : lon) x = x < 0 ? x + 360.0f : x >= 360 ? x - 360.0f : x;
+  const std::vector<size_t> rows = ascending_order(lat);
+  const std::vector<size_t> columns = ascending_order(lon);
+  std::vector<double> out_lat, out_lon, data;
+  for (size_t j : rows) out_lat.push_back(lat[j]);
+  for (size_t i : columns) out_lon.push_back(lon[i]);
+  for (long t = 0; t < kRecords; ++t)
+    for (size_t j : rows)
+      for (size_t i : columns) data.push_back(stored_value(t, j, i));
+  return fixture::monthly(out_lat, out_lon, kRecords, "tmp", data);
+}
+
+File as_stored(const Stored& s) {
+  std::vector<double> data;
+  for (long t = 0; t < kRecords; ++t)
+    for (size_t j = 0; j < s.lat.size(); ++j)
+      for (size_t i = 0; i < s.lon.size(); ++i)
+        data.push_back(stored_value(t, j, i));
+  File f = fixture::monthly(s.lat, s.lon, kRecords, "tmp", data);
+  f.var("lat").type = s.lat_type;
+  f.var("lon").type = s.lon_type;
+  return f;
+}
+
+// The bytes of meshfit's output for `input`, after a run that must succeed.
+std::string regridded(const TempDir& dir, const std::string& name,
+                      const char* res, const File& input) {
+  const std::string in = dir.path(name + ".nc");
+  const std::string out = dir.path(name + "_out.nc");
+  fixture::write(in, input);
+  const auto r = fixture::run(kTool, {res, in, "tmp", out});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "Regridding " + in + "\n");
+  return fixture::read_bytes(out);
+}
+
+// Latitudes 88.6 .. -88.6 at the cosines of 64 equally spaced angles, as
+// the rows of a Gaussian grid lie unevenly.
+std::vector<double> uneven_north_to_south() {
+  std::vector<double> lat;
+  for (int k = 0; k < 64; ++k)
+    lat.push_back(88.6 * std::cos(M_PI * (k + 0.5) / 64));
+  return lat;
+}
+
+}  // namespace
+
+// A grid in any accepted layout gives, bit for bit, the output of the same
+// data written already in the regridding's order. A column stored twice at
+// the seam holds values of its own, which must not show.
+TEST(MeshfitLayout, EveryLayoutGivesTheOutputOfItsReorderedData) {
+  const std::vector<double> south_north = fixture::ramp(72, -88.75, 2.5);
+  const std::vector<double> north_south = fixture::ramp(73, 90, -2.5);
+  const Stored cases[] = {
+      {"longitudes -180 .. 177.5", "0.5", south_north,
+       fixture::ramp(144, -180, 2.5)},
+      {"longitudes -180 .. 180, the seam stored twice", "1.0", south_north,
+       fixture::ramp(145, -180, 2.5)},
+      {"longitudes -179.75 .. 179.75 onto 0.5", "0.5",
+       fixture::ramp(12, -82.5, 15), fixture::ramp(720, -179.75, 0.5)},
+      {"longitudes -179.75 .. 179.75 onto 1.0", "1.0",
+       fixture::ramp(12, -82.5, 15), fixture::ramp(720, -179.75, 0.5)},
+      {"longitudes 1.25 .. 361.25, the seam stored twice", "1.0", south_north,
+       fixture::ramp(145, 1.25, 2.5)},
+      {"latitudes 90 .. -90", "0.5", north_south, fixture::ramp(144, 0, 2.5)},
+      {"latitudes 90 .. -90 and longitudes -180 .. 177.5", "1.0", north_south,
+       fixture::ramp(144, -180, 2.5)},
+      {"int coordinates, both reversed", "1.0", fixture::ramp(19, 90, -10),
+       fixture::ramp(36, -180, 10), NC_INT, NC_INT},
+      {"double coordinates, uneven latitudes, longitudes -180 .. 177.1875",
+       "0.5", uneven_north_to_south(), fixture::ramp(128, -180, 2.8125),
+       NC_DOUBLE, NC_DOUBLE},
+  };
+  for (const Stored& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string got = regridded(dir, "stored", c.res, as_stored(c));
+    const std::string want = regridded(dir, "reordered", c.res, reordered(c));
+    EXPECT_FALSE(got.empty());
+    EXPECT_TRUE(got == want) << "the outputs differ";
+  }
+}
+
+// The wrap-around cell of longitudes 1.25 .. 358.75 runs from 358.75 to
+// 361.25, where the first column is taken again: on a ramp whose value is
+// its longitude, target 0.25 (360.25) is 0.4 of 358.75 and 0.6 of 1.25, and
+// target 359.75 is 0.6 of 358.75 and 0.4 of 1.25 (the first column, not
+// 361.25).
+TEST(MeshfitLayout, WrapsAtTheFirstLongitudePlusATurn) {
+  const struct {
+    const char* res;
+    long nlon;
+    std::vector<std::pair<size_t, float>> want;  // column, value
+  } cases[] = {
+      {"0.5", 720, {{0, 144.25f}, {1, 72.75f}, {719, 215.75f}}},
+      {"1.0", 360, {{0, 180.0f}, {1, 37.0f}, {359, 323.0f}}},
+  };
+  const std::vector<double> lon = fixture::ramp(144, 1.25, 2.5);
+  std::vector<double> data;
+  for (long t = 0; t < kRecords; ++t)
+    for (int j = 0; j < 2; ++j) data.insert(data.end(), lon.begin(), lon.end());
+  const File input = fixture::monthly({-60, 60}, lon, kRecords, "tmp", data);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.res);
+    TempDir dir;
+    regridded(dir, "in", c.res, input);
+    const std::vector<float> got = Reader(dir.path("in_out.nc")).floats("tmp");
+    ASSERT_EQ(got.size() % static_cast<size_t>(c.nlon), 0u);
+    for (size_t row = 0; row < got.size() / static_cast<size_t>(c.nlon); ++row)
+      for (const auto& [column, value] : c.want)
+        ASSERT_EQ(got[row * static_cast<size_t>(c.nlon) + column], value)
+            << "row " << row << " column " << column;
+  }
+}
