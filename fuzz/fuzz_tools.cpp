@@ -1,8 +1,9 @@
 // fuzz_tools: runs anomfold, meshfit and capfield on damaged and hostile
 // copies of small valid monthly grid files and checks that each run keeps
 // the tools' promise: it ends by itself within a time bound, with status 0, 1
-// or 3, without a signal or a sanitizer report, and without changing an input
-// file of anomfold or meshfit.
+// or 3, without a signal or a sanitizer report, without changing an input
+// file of anomfold or meshfit, and without leaving a file but a successful
+// run's output.
 //
 // The valid files (the seeds) are written with the netCDF C library in the
 // classic format versions 1, 2 (64-bit offsets) and 5 (64-bit data). Each
@@ -836,6 +837,19 @@ std::string verdict(const Case& c, const Outcome& o, const std::string& dir,
     for (const Input& in : c.inputs)
       if (slurp(dir + "/" + in.file) != in.bytes)
         return "input " + in.file + " changed";
+  // Nothing but the inputs, the captured output and a successful run's
+  // output may stay: a failed run removes its temporary file.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    const bool input =
+        std::any_of(c.inputs.begin(), c.inputs.end(),
+                    [&](const Input& in) { return in.file == name; });
+    const bool output = o.status == 0 && name == c.output;
+    if (!input && !output && name != "stdout" && name != "stderr")
+      return "status " + std::to_string(o.status) + ", but " + name +
+             " was left";
+  }
   if (o.status == 0 && !c.output.empty()) {
     int id = -1;
     const int s = nc_open((dir + "/" + c.output).c_str(), NC_NOWRITE, &id);

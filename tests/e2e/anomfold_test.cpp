@@ -271,12 +271,10 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
     const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     fixture::expect_output(r.out, dir.expand(c.out));
-    // The inputs are never changed, and a refused run creates no output.
+    // The inputs are never changed, and a failed run leaves no output.
     EXPECT_EQ(fixture::read_bytes(dir.path("base.nc")), base_before);
     EXPECT_EQ(fixture::read_bytes(dir.path("anom.nc")), anom_before);
-    if (c.status == 1 && r.out.rfind("Applying", 0) != 0) {
-      EXPECT_FALSE(fixture::exists(dir.path("out.nc")));
-    }
+    EXPECT_FALSE(fixture::exists(dir.path("out.nc")));
   }
 }
 

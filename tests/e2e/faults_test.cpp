@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,10 @@ struct Fault {
   // namespace of the child's own; empty for none.
   std::string tmpfs_dir;
   std::size_t tmpfs_bytes = 0;
+  // A directory whose files are copied onto the tmpfs before the run and
+  // replaced by the files on the tmpfs after it, so that the test sees what
+  // the run left there; empty for none.
+  std::string tmpfs_files;
 };
 
 bool write_text(const char* path, const std::string& text) {
@@ -78,6 +84,32 @@ void mount_tmpfs(const Fault& f) {
   const std::string options = "size=" + std::to_string(f.tmpfs_bytes);
   if (mount("tmpfs", f.tmpfs_dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
     setup_failed("mount -t tmpfs");
+}
+
+// Copies the files of `from` into `to`, which holds no other files then.
+void copy_files(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(to, ec)) fs::remove(e.path(), ec);
+  for (const auto& e : fs::directory_iterator(from, ec))
+    fs::copy_file(e.path(), to + "/" + e.path().filename().string(), ec);
+  if (ec) setup_failed("copying files");
+}
+
+// Runs `exe` in a child of its own and ends with its status (128 + the
+// signal for a signal), after copying the files on the tmpfs back out.
+[[noreturn]] void run_and_copy_back(const std::string& exe, char** argv,
+                                    const Fault& f) {
+  copy_files(f.tmpfs_files, f.tmpfs_dir);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv(exe.c_str(), argv);
+    _exit(127);
+  }
+  int wstatus = 0;
+  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) setup_failed("fork");
+  copy_files(f.tmpfs_dir, f.tmpfs_files);
+  _exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus));
 }
 
 // Reads both pipes to their ends, whichever has data first.
@@ -136,6 +168,7 @@ fixture::Result run(const std::string& exe,
       const rlimit limit{fault.file_size, fault.file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) setup_failed("setrlimit");
     }
+    if (!fault.tmpfs_files.empty()) run_and_copy_back(exe, argv.data(), fault);
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
@@ -198,33 +231,41 @@ const Tool kCapfield{
 }  // namespace
 
 // A disk that fills up during the run: the library's "No space left on
-// device" reaches the user and the run ends with the library's status.
+// device" reaches the user and the run ends with the library's status. The
+// earlier output on that disk stays as it was, and the run's temporary file
+// is gone.
 TEST(Faults, FullDiskEndsWithTheLibraryMessage) {
   for (const Tool* tool : {&kAnomfold, &kMeshfit}) {
     SCOPED_TRACE(tool->name);
     TempDir dir;
     write_inputs(dir);
     const std::string small = dir.path("small");
+    const std::string files = dir.path("files");
     ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
-    // Room for the header and a few records of either output, not for all.
+    ASSERT_EQ(mkdir(files.c_str(), 0755), 0);
+    const std::string earlier = "an earlier result\n";
+    std::ofstream(files + "/out.nc") << earlier;
+    // Beside the earlier output, room for the header and a few records of
+    // either output, not for all.
     Fault fault;
     fault.tmpfs_dir = small;
     fault.tmpfs_bytes = 16 * 1024;
+    fault.tmpfs_files = files;
     const auto r = run(tool->exe, tool->args(dir, small + "/out.nc"), fault);
     if (r.status == SETUP_FAILED)
       GTEST_SKIP() << "no size-limited tmpfs can be mounted here: " << r.err;
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_EQ(r.out, tool->progress(dir) + "No space left on device\n");
-    // The output lived on the mount, which ended with the run.
-    EXPECT_FALSE(fixture::exists(small + "/out.nc"));
+    EXPECT_EQ(fixture::entries(files), std::vector<std::string>{"out.nc"});
+    EXPECT_EQ(fixture::read_bytes(files + "/out.nc"), earlier);
   }
 }
 
 // The same on every machine: a file size limit makes every write past it
-// fail with EFBIG. Where even the header cannot be written, the output is
-// not created; capfield, which rewrites rows inside its file, fails at the
-// first row it writes back past the limit, leaving the rows before it
-// changed.
+// fail with EFBIG. No output is left, whether even the header could not be
+// written or a few records were; capfield, which rewrites rows inside its file,
+// fails at the first row it writes back past the limit, leaving the rows before
+// it changed.
 TEST(Faults, FileSizeLimitEndsWithTheLibraryMessage) {
   const struct {
     const char* name;
@@ -268,11 +309,9 @@ TEST(Faults, FileSizeLimitEndsWithTheLibraryMessage) {
       EXPECT_EQ(after.substr(c.limit), anom_before.substr(c.limit));
     } else {
       EXPECT_EQ(fixture::read_bytes(dir.path("anom.nc")), anom_before);
-      if (c.status == 1) {
-        EXPECT_FALSE(fixture::exists(dir.path("out.nc")));
-      } else {
-        EXPECT_LE(fixture::read_bytes(dir.path("out.nc")).size(), c.limit);
-      }
+      // Neither the output nor its temporary file is left.
+      EXPECT_EQ(fixture::entries(dir.dir),
+                (std::vector<std::string>{"anom.nc", "base.nc"}));
     }
   }
 }

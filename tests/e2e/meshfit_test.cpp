@@ -426,11 +426,9 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
     if (fixture::expect_output(r.out, dir.expand(c.out))) {
       EXPECT_EQ(r.err, "");
     }
-    // The input is never changed. The output exists once "Regridding" has
-    // been printed, and not before.
+    // The input is never changed, and a failed run leaves no output.
     EXPECT_EQ(fixture::read_bytes(dir.path("in.nc")), before);
-    EXPECT_EQ(fixture::exists(dir.path("out.nc")),
-              r.out.rfind("Regridding", 0) == 0);
+    EXPECT_FALSE(fixture::exists(dir.path("out.nc")));
   }
 }
 

@@ -152,6 +152,8 @@ inline float from_bits(std::uint32_t b) {
 // The whole content of a file.
 std::string read_bytes(const std::string& path);
 bool exists(const std::string& path);
+// The names in a directory, hidden ones included, sorted.
+std::vector<std::string> entries(const std::string& dir);
 
 }  // namespace fixture
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "array.h"
+#include "filelock.h"
 #include "gridfile.h"
+#include "output.h"
 
 using gridfile::fail;
 using gridfile::MISSING;
@@ -111,7 +113,10 @@ int main(int argc, char** argv) {
 
   NcFile base_file(base_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
   NcFile anom_file(anom_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
-  NcFile out_file(out_path, NcFile::Replace, nullptr, 0, NcFile::Classic);
+  gridfile::lock_shared(base_file, base_path);
+  gridfile::lock_shared(anom_file, anom_path);
+  NcFile out_file(gridfile::begin_output(out_path), NcFile::Replace, nullptr, 0,
+                  NcFile::Classic);
   gridfile::refuse_uncreated(out_file, out_path);
 
   std::printf("Applying anomalies for %s\n", var_name);
@@ -160,5 +165,6 @@ int main(int argc, char** argv) {
 
   gridfile::write_time_axis(out.time, ntime);
   out_file.sync();
+  gridfile::commit_output(out_file);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filelock.h"
 #include "gridfile.h"
 
 using gridfile::fail;
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   if (!file.is_valid())
     fail(std::string("Couldn't open file ") + path +
          " for reading and writing");
+  gridfile::lock_exclusive(file, path);
   // A name that the file lacks ends the process inside the library.
   NcVar* var = file.get_var(var_name);
   if (var == nullptr) fail(std::string("Couldn't find variable ") + var_name);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "array.h"
+#include "filelock.h"
 #include "gridfile.h"
+#include "output.h"
 #include "source_layout.h"
 
 using gridfile::fail;
@@ -86,7 +88,9 @@ int main(int argc, char** argv) {
   gridfile::refuse_truncated(in_path);
 
   NcFile in_file(in_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
-  NcFile out_file(out_path, NcFile::Replace, nullptr, 0, NcFile::Classic);
+  gridfile::lock_shared(in_file, in_path);
+  NcFile out_file(gridfile::begin_output(out_path), NcFile::Replace, nullptr, 0,
+                  NcFile::Classic);
   gridfile::refuse_uncreated(out_file, out_path);
 
   std::printf("Regridding %s\n", in_path);
@@ -131,5 +135,6 @@ int main(int argc, char** argv) {
 
   gridfile::write_time_axis(out.time, ntime);
   out_file.sync();
+  gridfile::commit_output(out_file);
   return 0;
 }

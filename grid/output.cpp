@@ -1,0 +1,217 @@
+// The temporary output of a run, its rename onto the output path once it is
+// complete, and its removal at every other end of the run.
+#include "output.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <netcdfcpp.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gridfile.h"
+
+namespace gridfile {
+
+namespace {
+
+// The signals that end a run from outside, after which the temporary file
+// is removed.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The run's one output. It is process-wide because the exit and signal
+// handlers that remove the temporary file take no arguments. The handlers
+// read only TEMPORARY and TEMPORARY_EXISTS: a plain array, filled while the
+// ending signals are blocked, and a flag set once the file exists.
+char TEMPORARY[PATH_MAX];
+volatile std::sig_atomic_t TEMPORARY_EXISTS = 0;
+struct Output {
+  std::string path;    // the output path as the user gave it, for messages
+  std::string target;  // the file that the path names, through links
+};
+Output OUTPUT;
+
+// Async-signal-safe: called from the signal handler as well.
+void remove_temporary() {
+  if (TEMPORARY_EXISTS == 0) return;
+  unlink(TEMPORARY);
+  TEMPORARY_EXISTS = 0;
+}
+
+void remove_temporary_at_exit() { remove_temporary(); }
+
+void end_on_signal(int sig) {
+  remove_temporary();
+  // Further async-signal-safe steps of a run that a signal ends go here,
+  // before the signal's default action ends the process.
+
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(sig, &default_action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+}
+
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : ENDING_SIGNALS) sigaddset(&set, sig);
+  return set;
+}
+
+[[noreturn]] void refuse_output(const char* path) {
+  fail(std::string("Couldn't create file ") + path);
+}
+
+// The directory part of `path` ("." for none) and its last component.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows `path` through symbolic links to the file that it names, which
+// need not exist. Returns false for a loop of links or a link that cannot
+// be read.
+bool follow_links(std::string& path) {
+  constexpr int MAX_LINKS = 40;  // as the kernel allows in one lookup
+  for (int hop = 0; hop < MAX_LINKS; ++hop) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return false;
+    const std::string link(buffer.data(), static_cast<std::size_t>(n));
+    path = link[0] == '/' ? link : directory_of(path) + "/" + link;
+  }
+  return false;
+}
+
+// Six letters or digits, from the system's random source or, failing that,
+// from the process id and the clock.
+std::string random_suffix(unsigned attempt) {
+  std::uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof bits)) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    bits = (static_cast<std::uint64_t>(getpid()) << 32) ^
+           static_cast<std::uint64_t>(now.tv_nsec) ^
+           (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+           (std::uint64_t{attempt} * 0x9E3779B97F4A7C15u);
+  }
+  static const char LETTERS[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int k = 0; k < 6; ++k) {
+    suffix += LETTERS[bits % 62];
+    bits /= 62;
+  }
+  return suffix;
+}
+
+// Creates the temporary file ".<name>.<random>" beside `target`, with the
+// mode that the netCDF library gives a new file, and records it for the
+// exit and signal handlers. The ending signals are blocked meanwhile, so
+// that a handler removes the file exactly when this run created it.
+bool create_temporary(const std::string& target) {
+  // The name is shortened so that the hidden name fits a directory entry
+  // (255 bytes) whenever the output's own name does.
+  constexpr std::size_t MAX_NAME = 255 - 8;
+  const std::string name = name_of(target);
+  const std::string prefix = target.substr(0, target.size() - name.size()) +
+                             "." + name.substr(0, MAX_NAME) + ".";
+  const sigset_t blocked = ending_signals();
+  sigset_t before;
+  constexpr unsigned ATTEMPTS = 100;
+  for (unsigned attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    const std::string candidate = prefix + random_suffix(attempt);
+    if (candidate.size() >= sizeof TEMPORARY) return false;
+    sigprocmask(SIG_BLOCK, &blocked, &before);
+    const int fd =
+        open(candidate.c_str(),
+             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int error = errno;
+    if (fd >= 0) {
+      close(fd);
+      std::memcpy(TEMPORARY, candidate.c_str(), candidate.size() + 1);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      TEMPORARY_EXISTS = 1;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (fd >= 0) return true;
+    if (error != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void end_cleanly_on_signals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = end_on_signal;
+  action.sa_mask = ending_signals();  // one cleanup at a time
+  for (int sig : ENDING_SIGNALS) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0) continue;
+    // Started with the signal ignored (as by nohup): it stays ignored.
+    if (old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+const char* begin_output(const char* path) {
+  OUTPUT.path = path;
+  OUTPUT.target = path;
+  if (OUTPUT.target.empty() || OUTPUT.target.back() == '/' ||
+      !follow_links(OUTPUT.target))
+    refuse_output(path);
+  // Refused as the netCDF library would refuse to write it: a node that is
+  // not a regular file must stay as it is, and a write-protected output is
+  // not replaced.
+  struct stat st {};
+  if (stat(OUTPUT.target.c_str(), &st) == 0 &&
+      (!S_ISREG(st.st_mode) ||
+       faccessat(AT_FDCWD, OUTPUT.target.c_str(), W_OK, AT_EACCESS) != 0))
+    refuse_output(path);
+
+  end_cleanly_on_signals();
+  static bool registered = false;
+  if (!registered) std::atexit(remove_temporary_at_exit);
+  registered = true;
+  if (!create_temporary(OUTPUT.target)) refuse_output(path);
+  return TEMPORARY;
+}
+
+void commit_output(NcFile& file) {
+  file.close();
+  struct stat st {};
+  if (stat(OUTPUT.target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    chmod(TEMPORARY, st.st_mode & 07777);
+  if (rename(TEMPORARY, OUTPUT.target.c_str()) != 0)
+    refuse_output(OUTPUT.path.c_str());
+  TEMPORARY_EXISTS = 0;
+}
+
+}  // namespace gridfile

@@ -1,0 +1,46 @@
+// An output file that appears whole or not at all.
+//
+// A tool writes its output to a temporary file beside the file that the
+// output path names (through symbolic links), under the hidden name
+// ".<name>.<random>", and renames it onto that file only once it is
+// complete. Until then an existing output stays exactly as it was, and a
+// reader of the output path sees the old file or the new one, never a part.
+//
+// Every end of the run but commit_output removes the temporary file: the
+// tool's own failures and the netCDF library's fatal errors (both end the
+// process through exit), and SIGINT, SIGTERM, SIGHUP and SIGPIPE, after
+// which the process ends as the signal's default action would. Only a crash
+// can leave the temporary file behind.
+#ifndef MONTHGRID_GRID_OUTPUT_H
+#define MONTHGRID_GRID_OUTPUT_H
+
+class NcFile;
+
+namespace gridfile {
+
+// Prepares the output `path` of the run and returns the path of its new,
+// empty temporary file, which the caller creates (NcFile::Replace). Ends the
+// run with "Couldn't create file <path>" and status 1, before creating
+// anything, when `path` names something that is not a regular file (a
+// directory, a device, a named pipe, a socket) or an existing file that the
+// process may not write; and when the temporary file cannot be created. A
+// new temporary file gets the permissions that the netCDF library gives a
+// file that it creates (0666 less the umask). May be called once per run.
+const char* begin_output(const char* path);
+
+// Completes the output: closes `file`, the output begun by begin_output,
+// after the caller's final sync (closing a classic file may still write its
+// header), gives the temporary file the permission bits of the file that it
+// replaces, if any, and renames it onto that file. Ends the run with
+// "Couldn't create file <path>" and status 1 when the rename fails.
+void commit_output(NcFile& file);
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary output, if
+// there is one, and then end the process as their default actions would.
+// Signals that the process was started with ignored stay ignored. Called by
+// begin_output; calling it again does nothing.
+void end_cleanly_on_signals();
+
+}  // namespace gridfile
+
+#endif  // MONTHGRID_GRID_OUTPUT_H
