@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <iostream>
+#include <streambuf>
 
 namespace progress {
 
@@ -88,6 +91,33 @@ void draw(long done) {
   shown_width = width > previous ? width : previous;
 }
 
+// The netCDF class interface prints its own diagnostics on std::cout and
+// then ends the process. Standing between std::cout and its buffer, this
+// erases the line before any text reaches the terminal, so that such a
+// message starts on a clean line like the tools' own.
+class EraseBeforeOutput : public std::streambuf {
+ public:
+  explicit EraseBeforeOutput(std::streambuf* target) : target_(target) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    finish();
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return traits_type::not_eof(c);
+    return target_->sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char* text, std::streamsize n) override {
+    finish();
+    return target_->sputn(text, n);
+  }
+  int sync() override { return target_->pubsync(); }
+
+ private:
+  std::streambuf* target_;
+};
+
+void erase_at_exit() { finish(); }
+
 extern "C" void erase_and_reraise(int signal_number) {
   erase_from_signal();
   std::signal(signal_number, SIG_DFL);
@@ -106,6 +136,10 @@ void start(const char* tool, long total, const char* unit) {
   blanks[0] = '\r';
   std::memset(blanks + 1, ' ', MAX_WIDTH);
   install_erase_on_signal();
+  // Every other way out of the run erases the line too.
+  static EraseBeforeOutput erase_before_cout(std::cout.rdbuf());
+  std::cout.rdbuf(&erase_before_cout);
+  std::atexit(erase_at_exit);
 }
 
 void update(long done) {
