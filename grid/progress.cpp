@@ -116,7 +116,15 @@ class EraseBeforeOutput : public std::streambuf {
   std::streambuf* target_;
 };
 
-void erase_at_exit() { finish(); }
+// The buffer of std::cout before start() put the eraser in front of it.
+std::streambuf* cout_target = nullptr;
+
+// Erases the line and gives std::cout its own buffer back before the
+// eraser is destroyed with the other static objects.
+void erase_at_exit() {
+  finish();
+  std::cout.rdbuf(cout_target);
+}
 
 extern "C" void erase_and_reraise(int signal_number) {
   erase_from_signal();
@@ -137,9 +145,12 @@ void start(const char* tool, long total, const char* unit) {
   std::memset(blanks + 1, ' ', MAX_WIDTH);
   install_erase_on_signal();
   // Every other way out of the run erases the line too.
-  static EraseBeforeOutput erase_before_cout(std::cout.rdbuf());
-  std::cout.rdbuf(&erase_before_cout);
-  std::atexit(erase_at_exit);
+  if (cout_target == nullptr) {
+    cout_target = std::cout.rdbuf();
+    static EraseBeforeOutput erase_before_cout(cout_target);
+    std::cout.rdbuf(&erase_before_cout);
+    std::atexit(erase_at_exit);
+  }
 }
 
 void update(long done) {
