@@ -16,7 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -140,15 +140,25 @@ std::vector<std::string> redraws(const std::string& err) {
 void expect_drawn_then_erased(const std::string& err, bool complete) {
   const std::vector<std::string> pieces = redraws(err);
   ASSERT_GE(pieces.size(), 2u) << err;
-  const std::regex line("meshfit  ([0-9]+)%  ([0-9]+)/" +
-                        std::to_string(RECORDS) + " records *");
   std::vector<long> percents;
   for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(pieces[k], m, line))
-        << "'" << pieces[k] << "'";
-    const long percent = std::stol(m[1]);
-    EXPECT_EQ(percent, std::stol(m[2]) * 100 / RECORDS);
+    const std::string& piece = pieces[k];
+    long percent = -1;
+    long done = -1;
+    long total = -1;
+    ASSERT_EQ(std::sscanf(piece.c_str(), "meshfit %ld%% %ld/%ld", &percent,
+                          &done, &total),
+              3)
+        << "'" << piece << "'";
+    EXPECT_EQ(total, RECORDS);
+    EXPECT_EQ(percent, done * 100 / RECORDS);
+    // Exactly so, with blanks after it over a wider line drawn before.
+    const std::string line = "meshfit  " + std::to_string(percent) + "%  " +
+                             std::to_string(done) + "/" +
+                             std::to_string(RECORDS) + " records";
+    EXPECT_EQ(piece.substr(0, line.size()), line);
+    EXPECT_EQ(piece.find_first_not_of(' ', line.size()), std::string::npos)
+        << "'" << piece << "'";
     if (!percents.empty()) {
       EXPECT_GE(percent, percents.back());
     }
