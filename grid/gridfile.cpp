@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "progress.h"
+
 namespace gridfile {
 
 Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
@@ -144,6 +146,7 @@ void refuse_truncated(const char* path) {
 }
 
 void fail(const std::string& line) {
+  progress::finish();
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -154,6 +157,7 @@ namespace {
 
 // Runs inside a failed allocation, so it builds no string of its own.
 void out_of_memory() {
+  progress::erase_from_signal();
   std::fputs("Out of memory\n", stdout);
   std::fflush(stdout);
   std::exit(1);

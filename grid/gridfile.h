@@ -120,8 +120,8 @@ void refuse_uncreated(const NcFile& file, const char* path);
 // has_damaged_header(path).
 void refuse_truncated(const char* path);
 
-// Prints `line` on standard output, flushes it and ends the process with
-// status 1.
+// Erases a progress line shown on the terminal, prints `line` on standard
+// output, flushes it and ends the process with status 1.
 [[noreturn]] void fail(const std::string& line);
 
 // Makes a failed memory allocation anywhere in the process print

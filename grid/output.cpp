@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gridfile.h"
+#include "progress.h"
 
 namespace gridfile {
 
@@ -51,8 +52,9 @@ void remove_temporary_at_exit() { remove_temporary(); }
 
 void end_on_signal(int sig) {
   remove_temporary();
-  // Further async-signal-safe steps of a run that a signal ends go here,
-  // before the signal's default action ends the process.
+  // A progress line shown on the terminal is erased too, so that the shell's
+  // prompt starts on a clean line.
+  progress::erase_from_signal();
 
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;

@@ -2,10 +2,12 @@
 # Installs what the build needs, builds the suite, makes sample data in demo/
 # and runs the tools on it: a 1 degree global base climatology plus five
 # years of monthly anomalies, folded into absolute values by anomfold, capped
-# at 35 by capfield, and regridded to 0.5 degree by meshfit.
+# at 21.2 by capfield, and regridded to 0.5 degree by meshfit; then draws a
+# map of the first record of each file with scripts/quicklook.py.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+# The maps need matplotlib and netCDF4 of Debian's own Python.
+scripts/deps.sh python3-matplotlib python3-netcdf4
 scripts/build.sh build >/dev/null
 bin=build/tools
 mkdir -p demo
@@ -28,3 +30,9 @@ for f in demo/base.nc demo/anom.nc demo/tas.nc demo/tas_capped.nc demo/tas_half.
   build/sample/makesample show "$f" tas 0 30.5
 done
 ls -l demo/*.nc
+
+echo
+echo "Maps of January of the first year (grey is missing):"
+for f in base anom tas tas_capped tas_half; do
+  /usr/bin/python3 scripts/quicklook.py "demo/$f.nc" tas 0 -o "demo/$f.png"
+done

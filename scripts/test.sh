@@ -6,7 +6,9 @@
 # in a test or in a tool that a test runs, fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+# The test of scripts/quicklook.py needs matplotlib and netCDF4 of Debian's
+# own Python.
+scripts/deps.sh python3-matplotlib python3-netcdf4
 jobs=$(nproc)
 
 scripts/build.sh build -DWARNINGS_AS_ERRORS=ON

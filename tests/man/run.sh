@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the man page of a tool: it renders with man without a warning, its
-# SYNOPSIS is the usage line that the tool prints, and every message that its
-# DIAGNOSTICS list is made of texts that the tool's sources hold.
+# SYNOPSIS is the usage line that the tool prints and shows --help and
+# --version, and every message that its DIAGNOSTICS list is made of texts
+# that the tool's sources hold.
 #
 # Usage: run.sh <page> <path of the tool> <source file>...
 set -euo pipefail
@@ -37,6 +38,20 @@ synopsis=$(awk '/^SYNOPSIS$/ { getline; sub(/^ +/, ""); sub(/ +$/, ""); print; e
   bad "SYNOPSIS '$synopsis' is not the usage line '$printed'"
 grep -qxF "       $printed" <<<"$rendered" ||
   bad "DIAGNOSTICS do not list '$printed'"
+
+# --help begins with the synopsis, --version names the tool, and the
+# SYNOPSIS shows both.
+tool=$(basename "$exe")
+help=$("$exe" --help) || bad "$exe --help ended with a failure"
+[ "$(head -n 1 <<<"$help")" = "$synopsis" ] ||
+  bad "--help does not begin with the synopsis '$synopsis'"
+version=$("$exe" --version) || bad "$exe --version ended with a failure"
+[[ $version == "$tool (monthgrid) "* ]] ||
+  bad "--version prints '$version'"
+for option in --help --version; do
+  grep -qxF "       $tool $option" <<<"$rendered" ||
+    bad "SYNOPSIS does not show '$tool $option'"
+done
 
 # The sources with adjacent string literals joined, as the compiler joins
 # them.

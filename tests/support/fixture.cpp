@@ -91,7 +91,9 @@ Var& File::var(const std::string& name) {
 
 void write(const std::string& path, const File& file) {
   int id = -1;
-  const int format = file.netcdf4 ? NC_NETCDF4 : NC_CLASSIC_MODEL;
+  const int format = file.netcdf4                ? NC_NETCDF4
+                     : file.classic_variant != 0 ? file.classic_variant
+                                                 : NC_CLASSIC_MODEL;
   check(nc_create(path.c_str(), NC_CLOBBER | format, &id), "create");
   std::vector<int> dimids;
   std::vector<long> lengths;

@@ -49,11 +49,15 @@ struct File {
   // Written in the netCDF-4 format instead, where the record dimension may
   // stand at any position of a variable.
   bool netcdf4 = false;
+  // Unless netcdf4: written in a variant of the classic format instead,
+  // NC_64BIT_OFFSET or NC_64BIT_DATA (CDF-5), when not 0.
+  int classic_variant = 0;
   // Index of the variable `name`; the variable must exist.
   Var& var(const std::string& name);
 };
 
-// Writes `file` in the classic format; fails the test on a library error.
+// Writes `file` in the classic format (or the format that `file` names);
+// fails the test on a library error.
 void write(const std::string& path, const File& file);
 
 // A monthly grid file: "lat", "lon" and the record dimension "time", the

@@ -14,13 +14,23 @@
 #include "array.h"
 #include "filelock.h"
 #include "gridfile.h"
+#include "help.h"
 #include "output.h"
+#include "progress.h"
 
 using gridfile::fail;
 using gridfile::MISSING;
 using gridfile::MONTHS;
 
 namespace {
+
+constexpr char USAGE[] =
+    "Usage: anomfold <basefile> <anomfile> <var> <outfile>";
+constexpr char ABOUT[] =
+    "Adds a base climatology of twelve monthly grids (January first) to\n"
+    "every complete year of a monthly anomaly series, cell by cell, and\n"
+    "writes the sums as a new monthly grid file. A cell that is -999.0 in\n"
+    "either input is -999.0 in the result.\n";
 
 // The anomaly and output stacks are built anew for every year and freed at
 // its end. By default the allocator hands grids of this size back to the
@@ -99,7 +109,8 @@ void add_month(const Array3& base, const Array3& anom, Array3& out, int m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) fail("Usage: anomfold <basefile> <anomfile> <var> <outfile>");
+  gridfile::answer_help_or_version(argc, argv, {"anomfold", USAGE, ABOUT});
+  if (argc != 5) fail(USAGE);
   gridfile::exit_on_out_of_memory();
   keep_freed_memory();
   const char* base_path = argv[1];
@@ -148,6 +159,7 @@ int main(int argc, char** argv) {
   out.lat->put(lat.data(), nlat);
   out.lon->put(lon.data(), nlon);
 
+  progress::start("anomfold", ntime, "records");
   for (long first = 0; first + MONTHS <= ntime; first += MONTHS) {
     Array3 anom(nx, ny, MONTHS, 0.0f);
     read_year(anom_var, first, anom, nlon, "Failed reading anomaly data");
@@ -160,8 +172,10 @@ int main(int argc, char** argv) {
         if (!gridfile::write_row(out.data, first + m, j, nlon,
                                  sum.layers[m]->rows[j]))
           fail("Failed writing data");
+      progress::update(first + m + 1);
     }
   }
+  progress::finish();
 
   gridfile::write_time_axis(out.time, ntime);
   out_file.sync();

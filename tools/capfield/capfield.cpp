@@ -11,11 +11,20 @@
 
 #include "filelock.h"
 #include "gridfile.h"
+#include "help.h"
+#include "progress.h"
 
 using gridfile::fail;
 using gridfile::MISSING;
 
 namespace {
+
+constexpr char USAGE[] = "Usage: capfield <file> <var> <max/min> <value>";
+constexpr char ABOUT[] =
+    "Clamps a three-dimensional float variable of an existing netCDF file\n"
+    "in place, with no backup: with max every value above the bound becomes\n"
+    "the bound, with min every value below it. Cells of -999.0 are never\n"
+    "touched, and only rows that changed are written back.\n";
 
 // The bound: the whole text must be one number as strtod reads it (so also
 // "inf" and "nan"), with no blank before or after it. Anything else would
@@ -71,7 +80,8 @@ bool clamp_row(float* row, long n, bool clamp_max, float bound) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) fail("Usage: capfield <file> <var> <max/min> <value>");
+  gridfile::answer_help_or_version(argc, argv, {"capfield", USAGE, ABOUT});
+  if (argc != 5) fail(USAGE);
   gridfile::exit_on_out_of_memory();
   const char* path = argv[1];
   const char* var_name = argv[2];
@@ -103,7 +113,9 @@ int main(int argc, char** argv) {
   const bool has_rows = outer > 0 && middle > 0;
   std::vector<float> row(static_cast<std::size_t>(has_rows ? n : 0));
 
-  for (long i = 0; i < outer; ++i)
+  // The display counts records, the entries of the first dimension.
+  progress::start("capfield", has_rows ? outer : 0, "records");
+  for (long i = 0; i < outer; ++i) {
     for (long j = 0; j < middle; ++j) {
       if (!gridfile::read_row(var, i, j, n, row.data()))
         fail("Failed to read data!");
@@ -111,6 +123,9 @@ int main(int argc, char** argv) {
           !gridfile::write_row(var, i, j, n, row.data()))
         fail("Failed writing data");
     }
+    progress::update(i + 1);
+  }
+  progress::finish();
 
   file.sync();
   return 0;

@@ -13,12 +13,21 @@
 #include "array.h"
 #include "filelock.h"
 #include "gridfile.h"
+#include "help.h"
 #include "output.h"
+#include "progress.h"
 #include "source_layout.h"
 
 using gridfile::fail;
 
 namespace {
+
+constexpr char USAGE[] = "Usage: meshfit <res> <infile> <var> <outfile>";
+constexpr char ABOUT[] =
+    "Resamples every record of a variable of a monthly grid file onto the\n"
+    "global 0.5 or 1.0 degree grid by bilinear interpolation that wraps\n"
+    "around in longitude, and writes a new monthly grid file. -999.0 is\n"
+    "interpolated like any other value.\n";
 
 // The target grid: its number of columns (longitudes) and rows (latitudes),
 // set once from the resolution before the output is defined.
@@ -77,7 +86,8 @@ void regrid_record(NcVar* in, NcVar* out, long t, SourceLayout& src,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) fail("Usage: meshfit <res> <infile> <var> <outfile>");
+  gridfile::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
+  if (argc != 5) fail(USAGE);
   gridfile::exit_on_out_of_memory();
   const Resolution* res = find_resolution(argv[1]);
   if (res == nullptr) fail("Resolution should be one of 0.5 or 1.0");
@@ -131,7 +141,12 @@ int main(int argc, char** argv) {
   out.lon->put(dst.lon.data(), OUT_LON);
 
   const long ntime = time_dim->size();
-  for (long t = 0; t < ntime; ++t) regrid_record(in_var, out.data, t, src, dst);
+  progress::start("meshfit", ntime, "records");
+  for (long t = 0; t < ntime; ++t) {
+    regrid_record(in_var, out.data, t, src, dst);
+    progress::update(t + 1);
+  }
+  progress::finish();
 
   gridfile::write_time_axis(out.time, ntime);
   out_file.sync();

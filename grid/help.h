@@ -1,0 +1,24 @@
+// The two questions that every tool answers instead of running: --help and
+// --version.
+#ifndef MONTHGRID_GRID_HELP_H
+#define MONTHGRID_GRID_HELP_H
+
+namespace gridfile {
+
+// What a tool says about itself.
+struct ToolHelp {
+  const char* name;   // the program's name, such as "anomfold"
+  const char* usage;  // its usage line, beginning "Usage: "
+  const char* about;  // what it does: a few lines, each ending in a newline
+};
+
+// With the single argument "--help", prints the usage line without
+// "Usage: ", the lines of `about` and "See man <name>" on standard output
+// and ends the process with status 0. With the single argument "--version",
+// prints "<name> (monthgrid) <version>" and ends likewise. Returns for every
+// other command line.
+void answer_help_or_version(int argc, char** argv, const ToolHelp& tool);
+
+}  // namespace gridfile
+
+#endif  // MONTHGRID_GRID_HELP_H

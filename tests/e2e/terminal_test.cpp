@@ -1,0 +1,278 @@
+// What the tools show a user at a terminal: --help and --version, and the
+// progress line of a long run, drawn on a terminal and erased at the end or
+// on SIGINT, never written when standard error is not a terminal, and never
+// changing standard output or the files.
+//
+// A run of a couple of records takes milliseconds, and the line appears
+// only after half a second. So the test stretches the run: it lets the tool
+// run for a moment, stops it (SIGSTOP) for a tenth of a second, and so on
+// until the tool ends. The tool's monotonic clock counts the stopped time,
+// so each record finished after a pause is due for a redraw.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+using fixture::TempDir;
+
+constexpr int RECORDS = 30;
+
+// Where the tool's standard error goes.
+enum class Stderr { TERMINAL, PIPE };
+
+struct Stretched {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;  // standard output
+  std::string err;  // everything written to standard error
+};
+
+// Reads what `fd` holds now without waiting.
+void drain(int fd, std::string& into) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return;
+    into.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// Runs `args` with standard error on a new pseudo-terminal (as its
+// controlling terminal, in the foreground) or on a pipe, stretched as the
+// file comment says. With `interrupt`, sends SIGINT as soon as a percentage
+// has been drawn.
+Stretched run_stretched(const std::vector<std::string>& args, Stderr where,
+                        bool interrupt, const TempDir& dir) {
+  const std::string out_path = dir.path("stdout");
+  std::vector<char*> argv;
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int reader = -1;
+  int pipe_ends[2] = {-1, -1};
+  pid_t pid = -1;
+  if (where == Stderr::TERMINAL) {
+    pid = forkpty(&reader, nullptr, nullptr, nullptr);
+  } else {
+    if (pipe(pipe_ends) != 0) ADD_FAILURE() << "pipe failed";
+    reader = pipe_ends[0];
+    pid = fork();
+  }
+  if (pid == 0) {
+    if (where == Stderr::TERMINAL) {
+      // Bytes as written: no translation of line ends.
+      termios raw{};
+      tcgetattr(2, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(2, TCSANOW, &raw);
+    } else {
+      dup2(pipe_ends[1], 2);
+      close(pipe_ends[0]);
+      close(pipe_ends[1]);
+    }
+    signal(SIGINT, SIG_DFL);  // whatever the test runner ignores
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Stretched run;
+  if (pid < 0) {
+    ADD_FAILURE() << "could not start " << args[0];
+    return run;
+  }
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+  fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) | O_NONBLOCK);
+
+  int wstatus = 0;
+  bool interrupted = false;
+  for (;;) {
+    usleep(2000);
+    kill(pid, SIGSTOP);
+    drain(reader, run.err);
+    if (interrupt && !interrupted && run.err.find('%') != std::string::npos) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
+    usleep(110000);
+    kill(pid, SIGCONT);
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+  }
+  drain(reader, run.err);
+  close(reader);
+  run.status =
+      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  run.out = fixture::read_bytes(out_path);
+  return run;
+}
+
+// The pieces of `err` between carriage returns, empty ones left out.
+std::vector<std::string> redraws(const std::string& err) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : err) {
+    if (c == '\r') {
+      if (!piece.empty()) pieces.push_back(piece);
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  return pieces;
+}
+
+// Checks that `err` holds growing percentages of `RECORDS` records and ends
+// with the line erased: blanks over it and the cursor back at its start.
+void expect_drawn_then_erased(const std::string& err, bool complete) {
+  const std::vector<std::string> pieces = redraws(err);
+  ASSERT_GE(pieces.size(), 2u) << err;
+  std::vector<long> percents;
+  for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+    const std::string& piece = pieces[k];
+    long percent = -1;
+    long done = -1;
+    long total = -1;
+    ASSERT_EQ(std::sscanf(piece.c_str(), "meshfit %ld%% %ld/%ld", &percent,
+                          &done, &total),
+              3)
+        << "'" << piece << "'";
+    EXPECT_EQ(total, RECORDS);
+    EXPECT_EQ(percent, done * 100 / RECORDS);
+    // Exactly so, with blanks after it over a wider line drawn before.
+    const std::string line = "meshfit  " + std::to_string(percent) + "%  " +
+                             std::to_string(done) + "/" +
+                             std::to_string(RECORDS) + " records";
+    EXPECT_EQ(piece.substr(0, line.size()), line);
+    EXPECT_EQ(piece.find_first_not_of(' ', line.size()), std::string::npos)
+        << "'" << piece << "'";
+    if (!percents.empty()) {
+      EXPECT_GE(percent, percents.back());
+    }
+    percents.push_back(percent);
+  }
+  if (complete) {
+    EXPECT_GT(percents.back(), percents.front()) << err;
+  }
+  EXPECT_EQ(pieces.back().find_first_not_of(' '), std::string::npos);
+  EXPECT_GE(pieces.back().size(), pieces[pieces.size() - 2].size());
+  EXPECT_EQ(err.back(), '\r');
+}
+
+class Progress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    in = dir.path("in.nc");
+    std::vector<double> data(static_cast<std::size_t>(RECORDS * 3 * 4), 1.5);
+    fixture::write(in, fixture::monthly({-45, 0, 45}, {0, 90, 180, 270},
+                                        RECORDS, "tas", data));
+  }
+  std::vector<std::string> args(const std::string& out) const {
+    return {MESHFIT_PATH, "1.0", in, "tas", dir.path(out)};
+  }
+  TempDir dir;
+  std::string in;
+};
+
+TEST_F(Progress, DrawnOnATerminalThenErasedAndSilentOnAPipe) {
+  const Stretched terminal =
+      run_stretched(args("terminal.nc"), Stderr::TERMINAL, false, dir);
+  EXPECT_EQ(terminal.status, 0);
+  EXPECT_EQ(terminal.out, "Regridding " + in + "\n");
+  expect_drawn_then_erased(terminal.err, true);
+
+  const Stretched piped =
+      run_stretched(args("piped.nc"), Stderr::PIPE, false, dir);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, terminal.out);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(fixture::read_bytes(dir.path("terminal.nc")),
+            fixture::read_bytes(dir.path("piped.nc")));
+}
+
+TEST_F(Progress, ErasedOnInterrupt) {
+  const Stretched run =
+      run_stretched(args("out.nc"), Stderr::TERMINAL, true, dir);
+  EXPECT_EQ(run.status, 128 + SIGINT);
+  EXPECT_EQ(run.out, "Regridding " + in + "\n");
+  expect_drawn_then_erased(run.err, false);
+}
+
+TEST(Help, HelpAndVersionOnStandardOutput) {
+  const std::string version = MONTHGRID_VERSION;
+  const struct {
+    const char* exe;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the whole output, or its first line for --help
+    std::string last_line;
+  } cases[] = {
+      {ANOMFOLD_PATH,
+       {"--help"},
+       0,
+       "anomfold <basefile> <anomfile> <var> <outfile>",
+       "See man anomfold"},
+      {MESHFIT_PATH,
+       {"--help"},
+       0,
+       "meshfit <res> <infile> <var> <outfile>",
+       "See man meshfit"},
+      {CAPFIELD_PATH,
+       {"--help"},
+       0,
+       "capfield <file> <var> <max/min> <value>",
+       "See man capfield"},
+      {ANOMFOLD_PATH, {"--version"}, 0, "anomfold (monthgrid) " + version, ""},
+      {MESHFIT_PATH, {"--version"}, 0, "meshfit (monthgrid) " + version, ""},
+      {CAPFIELD_PATH, {"--version"}, 0, "capfield (monthgrid) " + version, ""},
+      // Only the single argument, exactly so, asks; the rest is as before.
+      {ANOMFOLD_PATH,
+       {"-h"},
+       1,
+       "Usage: anomfold <basefile> <anomfile> <var> <outfile>",
+       ""},
+      {MESHFIT_PATH,
+       {"--help", "x"},
+       1,
+       "Usage: meshfit <res> <infile> <var> <outfile>",
+       ""},
+      {CAPFIELD_PATH,
+       {"--Version"},
+       1,
+       "Usage: capfield <file> <var> <max/min> <value>",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.exe) + " " + c.args[0]);
+    const fixture::Result r = fixture::run(c.exe, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+    if (c.last_line.empty()) {
+      EXPECT_EQ(r.out, c.out + "\n");
+      continue;
+    }
+    // The usage line, a few lines on what the tool does, the pointer to
+    // the man page.
+    const std::size_t first_end = r.out.find('\n');
+    ASSERT_NE(first_end, std::string::npos);
+    EXPECT_EQ(r.out.substr(0, first_end), c.out);
+    const std::string tail = "\n" + c.last_line + "\n";
+    ASSERT_GT(r.out.size(), first_end + tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  }
+}
+
+}  // namespace
