@@ -151,16 +151,17 @@ Input<float> coordinates(const py::handle& obj, const std::string& name) {
 int length(const Input<float>& c) { return static_cast<int>(c.shape(0)); }
 
 void expect_length(const Input<float>& c, const std::string& name, int n,
-                   const std::string& axis) {
+                   const std::string& grid, const std::string& axis) {
   if (c.shape(0) != n)
     value_error(name + " has " + std::to_string(c.shape(0)) + " values, but " +
-                axis + " " + std::to_string(n));
+                grid + " has " + std::to_string(n) + " " + axis);
 }
 
-void expect_at_least(int n, int least, const std::string& what) {
+void expect_at_least(int n, int least, const std::string& name,
+                     const std::string& axis) {
   if (n < least)
-    value_error(what + " " + std::to_string(n) + ", fewer than " +
-                std::to_string(least));
+    value_error(name + " needs at least " + std::to_string(least) + " " + axis +
+                ", not " + std::to_string(n));
 }
 
 // The grid operations bracket coordinates in one forward sweep and divide
@@ -172,7 +173,8 @@ void expect_ascending(const Input<float>& c, const std::string& name) {
     if (!(v[k - 1] < v[k]))
       value_error(name + " must be strictly ascending, but " + name + "[" +
                   std::to_string(k) + "] = " + text(py::float_(v[k])) +
-                  " follows " + text(py::float_(v[k - 1])));
+                  " does not rise above " + name + "[" + std::to_string(k - 1) +
+                  "] = " + text(py::float_(v[k - 1])));
 }
 
 // The checked arguments of a regridding operation.
@@ -187,10 +189,10 @@ Regrid regrid_arguments(const py::array& src, const py::handle& src_x,
   Regrid r{stack_of(src, "src"), coordinates(src_x, "src_x"),
            coordinates(src_y, "src_y"), coordinates(dst_x, "dst_x"),
            coordinates(dst_y, "dst_y")};
-  expect_length(r.src_x, "src_x", r.src.nx, "src has columns:");
-  expect_length(r.src_y, "src_y", r.src.ny, "src has rows:");
-  expect_at_least(r.src.nx, least_columns, "src has columns:");
-  expect_at_least(r.src.ny, 2, "src has rows:");
+  expect_length(r.src_x, "src_x", r.src.nx, "src", "columns");
+  expect_length(r.src_y, "src_y", r.src.ny, "src", "rows");
+  expect_at_least(r.src.nx, least_columns, "src", "columns");
+  expect_at_least(r.src.ny, 2, "src", "rows");
   expect_ascending(r.src_x, "src_x");
   expect_ascending(r.src_y, "src_y");
   expect_fits(r.dst_y.shape(0), r.dst_x.shape(0), "dst_y, dst_x");
@@ -289,8 +291,8 @@ py::array regrid_average(const py::handle& src_obj, const py::handle& src_x,
   expect_float_grid(src, "src");
   const Regrid r = regrid_arguments(src, src_x, src_y, dst_x, dst_y, 2);
   // Target cell edges lie between neighbouring target centres.
-  expect_at_least(length(r.dst_x), 2, "dst_x has values:");
-  expect_at_least(length(r.dst_y), 2, "dst_y has values:");
+  expect_at_least(length(r.dst_x), 2, "dst_x", "values");
+  expect_at_least(length(r.dst_y), 2, "dst_y", "values");
   return regrid_with<float, Array>(src, r, Array::regrid_average);
 }
 
@@ -401,10 +403,10 @@ int interpolate(const py::handle& grid_obj, double x, double y,
   const Stack s = stack_of(grid, "grid");
   const Input<float> src_x = coordinates(src_x_obj, "src_x");
   const Input<float> src_y = coordinates(src_y_obj, "src_y");
-  expect_length(src_x, "src_x", s.nx, "grid has columns:");
-  expect_length(src_y, "src_y", s.ny, "grid has rows:");
-  expect_at_least(s.nx, 2, "grid has columns:");
-  expect_at_least(s.ny, 2, "grid has rows:");
+  expect_length(src_x, "src_x", s.nx, "grid", "columns");
+  expect_length(src_y, "src_y", s.ny, "grid", "rows");
+  expect_at_least(s.nx, 2, "grid", "columns");
+  expect_at_least(s.ny, 2, "grid", "rows");
   expect_ascending(src_x, "src_x");
   expect_ascending(src_y, "src_y");
 

@@ -138,6 +138,8 @@ if [ "$pydir" != - ]; then
         >"$work/pytest.log" 2>&1); then
     cat "$work/pytest.log"
     bad "the Python tests failed on the installed package"
+  else
+    echo "Python tests on the installed package: $(tail -1 "$work/pytest.log")"
   fi
 fi
 
