@@ -1,6 +1,7 @@
 # What `cmake --install` puts under the prefix: the tools in bin/, the grid
-# library in lib/ with its public headers in include/monthgrid/, the CMake
-# package that exports the library as monthgrid::grid, and the man pages.
+# library and the file code in lib/ with their public headers in
+# include/monthgrid/, the CMake package that exports them as monthgrid::grid
+# and monthgrid::gridfile, and the man pages.
 include(CMakePackageConfigHelpers)
 
 set(MONTHGRID_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/monthgrid")
@@ -18,14 +19,22 @@ if(ENABLE_SANITIZERS)
   target_link_options(grid INTERFACE
     $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
 endif()
-install(TARGETS grid gridfile EXPORT monthgridTargets
+# Two export sets, one per component of the package, so that a consumer of
+# the grid library alone never loads the file code's netCDF dependency.
+install(TARGETS grid EXPORT monthgridGridTargets
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS gridfile EXPORT monthgridFileTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES grid/array.h grid/gridfile.h
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/monthgrid")
 
-install(EXPORT monthgridTargets NAMESPACE monthgrid::
+install(EXPORT monthgridGridTargets NAMESPACE monthgrid::
+  DESTINATION "${MONTHGRID_PACKAGE_DIR}")
+install(EXPORT monthgridFileTargets NAMESPACE monthgrid::
   DESTINATION "${MONTHGRID_PACKAGE_DIR}")
 configure_package_config_file(cmake/monthgridConfig.cmake.in
   "${CMAKE_CURRENT_BINARY_DIR}/monthgridConfig.cmake"
@@ -34,8 +43,8 @@ configure_package_config_file(cmake/monthgridConfig.cmake.in
 write_basic_package_version_file(
   "${CMAKE_CURRENT_BINARY_DIR}/monthgridConfigVersion.cmake"
   COMPATIBILITY SameMinorVersion)
-# The library's link interface names NetCDF::LegacyCxx, which only this find
-# module defines, so it travels with the package.
+# The file code's link interface names NetCDF::LegacyCxx, which only this
+# find module defines, so it travels with the package.
 install(FILES
   "${CMAKE_CURRENT_BINARY_DIR}/monthgridConfig.cmake"
   "${CMAKE_CURRENT_BINARY_DIR}/monthgridConfigVersion.cmake"

@@ -137,6 +137,8 @@ class IntArray {
   // infinite coordinate) gives `missing`. Needs nx >= 2 and ny >= 2.
   int interpolate(float x, float y, const float* src_x,
                   const float* src_y) const;
+  // Row flip, as Array::flip_rows.
+  void flip_rows();
   // Circular shift of every row, as Array::rotate.
   void rotate(int shift);
   // Nearest-source regridding, as Array::regrid_discrete.
@@ -159,6 +161,8 @@ class BoolArray {
   BoolArray(const BoolArray&) = delete;
   BoolArray& operator=(const BoolArray&) = delete;
 
+  // Row flip, as Array::flip_rows; flag bytes move as they are.
+  void flip_rows();
   // Circular shift of every row, as Array::rotate; flag bytes move as they
   // are (a true flag other than 1 keeps its byte).
   void rotate(int shift);

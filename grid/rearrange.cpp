@@ -1,6 +1,6 @@
 // Rearrangements of a grid in place: reversing the row order, and shifting
-// every row circularly along x. Array, IntArray and BoolArray share one
-// rotation, written once as a template over the container.
+// every row circularly along x. Array, IntArray and BoolArray share one flip
+// and one rotation, each written once as a template over the container.
 #include <algorithm>
 
 #include "array.h"
@@ -25,13 +25,23 @@ void rotate_rows(Grid& grid, int shift) {
   }
 }
 
+// Reverses the order of the rows of `grid`: row j exchanges its cells with
+// row ny - 1 - j. The row table stays as it is.
+template <class Grid>
+void flip(Grid& grid) {
+  if (grid.ny < 2) return;
+  for (int j = 0; j < grid.ny / 2; ++j)
+    std::swap_ranges(grid.rows[j], grid.rows[j] + grid.nx,
+                     grid.rows[grid.ny - 1 - j]);
+}
+
 }  // namespace
 
-void Array::flip_rows() {
-  if (ny < 2) return;
-  for (int j = 0; j < ny / 2; ++j)
-    std::swap_ranges(rows[j], rows[j] + nx, rows[ny - 1 - j]);
-}
+void Array::flip_rows() { flip(*this); }
+
+void IntArray::flip_rows() { flip(*this); }
+
+void BoolArray::flip_rows() { flip(*this); }
 
 void Array::rotate(int shift) { rotate_rows(*this, shift); }
 

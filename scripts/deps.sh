@@ -4,7 +4,10 @@
 set -euo pipefail
 
 packages=(g++ cmake make libnetcdf-dev libnetcdf-cxx-legacy-dev netcdf-bin
-          libgtest-dev man-db groff-base "$@")
+          libgtest-dev man-db groff-base
+          # The Python package, its tests and its xarray/Dask layer.
+          python3-dev pybind11-dev python3-numpy python3-pytest python3-xarray
+          python3-dask python3-distributed python3-netcdf4 "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

@@ -121,10 +121,15 @@ TEST(Rotate, GridsWithoutCellsAreLeftAlone) {
   }
 }
 
-TEST(FlipRows, ReversesRowsAndKeepsTheRowTable) {
+namespace {
+
+// Flips grids of two columns and compares every cell; flipping again must
+// restore the grid.
+template <class Grid>
+void check_flips() {
   const struct {
     int ny;
-    std::vector<float> before, after;  // two columns per row
+    std::vector<int> before, after;  // two columns per row
   } cases[] = {
       {0, {}, {}},
       {1, {1, 2}, {1, 2}},
@@ -133,17 +138,37 @@ TEST(FlipRows, ReversesRowsAndKeepsTheRowTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ny);
-    Array a(2, c.ny, -999.0f);
-    for (int k = 0; k < a.size; ++k)
-      a.data[k] = c.before[static_cast<size_t>(k)];
-    float** const table = a.rows;
-    a.flip_rows();
-    EXPECT_EQ(a.rows, table);
-    expect_rows_point_into_data(a);
-    EXPECT_EQ(std::vector<float>(a.data, a.data + a.size), c.after);
-    a.flip_rows();
-    EXPECT_EQ(std::vector<float>(a.data, a.data + a.size), c.before);
+    Grid* g = make(static_cast<Grid*>(nullptr), 2, c.ny);
+    using Cell = typename std::remove_pointer<decltype(g->data)>::type;
+    const auto cells = [g] {
+      return std::vector<int>(g->data, g->data + g->size);
+    };
+    for (int k = 0; k < g->size; ++k)
+      g->data[k] = static_cast<Cell>(c.before[static_cast<size_t>(k)]);
+    Cell** const table = g->rows;
+    g->flip_rows();
+    EXPECT_EQ(g->rows, table);
+    expect_rows_point_into_data(*g);
+    EXPECT_EQ(cells(), c.after);
+    g->flip_rows();
+    EXPECT_EQ(cells(), c.before);
+    delete g;
   }
+}
+
+}  // namespace
+
+TEST(FlipRows, FloatRows) { check_flips<Array>(); }
+TEST(FlipRows, IntRows) { check_flips<IntArray>(); }
+TEST(FlipRows, FlagRows) { check_flips<BoolArray>(); }
+
+TEST(FlipRows, FlagBytesKeepTheirValue) {
+  BoolArray b(2, 2);
+  const unsigned char flags[] = {7, 0, 255, 1};
+  std::memcpy(b.data, flags, 4);
+  b.flip_rows();
+  const unsigned char want[] = {255, 1, 7, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(b.data[i], want[i]) << i;
 }
 
 TEST(FlipRows, MovesValuesBitForBit) {
