@@ -134,10 +134,6 @@ void refuse_overwrite(const char* out, const char* in) {
     fail(std::string("Refusing to overwrite input file ") + out);
 }
 
-void refuse_uncreated(const NcFile& file, const char* path) {
-  if (!file.is_valid()) fail(std::string("Couldn't create file ") + path);
-}
-
 void refuse_truncated(const char* path) {
   if (is_truncated(path))
     fail(std::string("File ") + path + " is shorter than its header says");

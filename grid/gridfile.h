@@ -111,10 +111,6 @@ void refuse_too_large(long nlat, long nlon, long layers);
 // when `out` names the same file as `in`.
 void refuse_overwrite(const char* out, const char* in);
 
-// Ends the run with "Couldn't create file <path>" and status 1 when the
-// output file `file` was not created.
-void refuse_uncreated(const NcFile& file, const char* path);
-
 // Ends the run with status 1 and "File <path> is shorter than its header
 // says" when is_truncated(path), or "File <path> has a damaged header" when
 // has_damaged_header(path).

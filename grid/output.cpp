@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <netcdf.h>
 #include <netcdfcpp.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -130,10 +132,21 @@ std::string random_suffix(unsigned attempt) {
   return suffix;
 }
 
-// Creates the temporary file ".<name>.<random>" beside `target`, with the
-// mode that the netCDF library gives a new file, and records it for the
-// exit and signal handlers. The ending signals are blocked meanwhile, so
-// that a handler removes the file exactly when this run created it.
+// The netCDF file of the run's temporary output, open from begin_output to
+// commit_output. It is never closed on a failure: the exit handler removes
+// its file, and closing it then would only write the header of a file that
+// is gone.
+NcFile* TEMPORARY_FILE = nullptr;
+
+// Creates the temporary file ".<name>.<random>" beside `target` as an empty
+// classic file, through the netCDF library's exclusive create (so the file
+// gets the library's permissions), and records it for the exit and signal
+// handlers; returns false when it cannot. The file is made anew rather than
+// made first and then truncated by the library's create: the file system
+// forces a file truncated and rewritten out to disk when it is closed,
+// which would cost an output's whole write-out. The ending signals are
+// blocked meanwhile, so that a handler removes the file exactly when this
+// run created it.
 bool create_temporary(const std::string& target) {
   // The name is shortened so that the hidden name fits a directory entry
   // (255 bytes) whenever the output's own name does.
@@ -148,19 +161,22 @@ bool create_temporary(const std::string& target) {
     const std::string candidate = prefix + random_suffix(attempt);
     if (candidate.size() >= sizeof TEMPORARY) return false;
     sigprocmask(SIG_BLOCK, &blocked, &before);
-    const int fd =
-        open(candidate.c_str(),
-             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    const int error = errno;
-    if (fd >= 0) {
-      close(fd);
+    int ncid = -1;
+    const int status = nc_create(candidate.c_str(), NC_NOCLOBBER, &ncid);
+    const bool taken = status == EEXIST || status == NC_EEXIST;
+    const bool created = status == NC_NOERR && nc_close(ncid) == NC_NOERR;
+    // A failure other than a taken name leaves no file of that name but one
+    // that the exclusive create made itself (when not even a header fits):
+    // it is this run's, and goes.
+    if (!created && !taken) unlink(candidate.c_str());
+    if (created) {
       std::memcpy(TEMPORARY, candidate.c_str(), candidate.size() + 1);
       std::atomic_signal_fence(std::memory_order_seq_cst);
       TEMPORARY_EXISTS = 1;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (fd >= 0) return true;
-    if (error != EEXIST) return false;
+    if (created) return true;
+    if (!taken) return false;
   }
   return false;
 }
@@ -183,7 +199,7 @@ void end_cleanly_on_signals() {
   }
 }
 
-const char* begin_output(const char* path) {
+NcFile& begin_output(const char* path) {
   OUTPUT.path = path;
   OUTPUT.target = path;
   if (OUTPUT.target.empty() || OUTPUT.target.back() == '/' ||
@@ -203,11 +219,18 @@ const char* begin_output(const char* path) {
   if (!registered) std::atexit(remove_temporary_at_exit);
   registered = true;
   if (!create_temporary(OUTPUT.target)) refuse_output(path);
-  return TEMPORARY;
+  // Opened for writing, the empty file takes the layout's definitions as a
+  // newly created one would, and is written through the same calls.
+  TEMPORARY_FILE =
+      new NcFile(TEMPORARY, NcFile::Write, nullptr, 0, NcFile::Classic);
+  if (!TEMPORARY_FILE->is_valid()) refuse_output(path);
+  return *TEMPORARY_FILE;
 }
 
-void commit_output(NcFile& file) {
-  file.close();
+void commit_output() {
+  TEMPORARY_FILE->close();
+  delete TEMPORARY_FILE;
+  TEMPORARY_FILE = nullptr;
   struct stat st {};
   if (stat(OUTPUT.target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     chmod(TEMPORARY, st.st_mode & 07777);

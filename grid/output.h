@@ -18,22 +18,23 @@ class NcFile;
 
 namespace gridfile {
 
-// Prepares the output `path` of the run and returns the path of its new,
-// empty temporary file, which the caller creates (NcFile::Replace). Ends the
-// run with "Couldn't create file <path>" and status 1, before creating
-// anything, when `path` names something that is not a regular file (a
-// directory, a device, a named pipe, a socket) or an existing file that the
-// process may not write; and when the temporary file cannot be created. A
-// new temporary file gets the permissions that the netCDF library gives a
-// file that it creates (0666 less the umask). May be called once per run.
-const char* begin_output(const char* path);
+// Prepares the output `path` of the run: creates its new, empty temporary
+// file through the netCDF library, as a classic file in define mode, and
+// returns it. Ends the run with "Couldn't create file <path>" and status 1,
+// before creating anything, when `path` names something that is not a
+// regular file (a directory, a device, a named pipe, a socket) or an
+// existing file that the process may not write; and when the temporary file
+// cannot be created. The new file gets the permissions that the library
+// gives a file that it creates (0666 less the umask). May be called once
+// per run.
+NcFile& begin_output(const char* path);
 
-// Completes the output: closes `file`, the output begun by begin_output,
-// after the caller's final sync (closing a classic file may still write its
-// header), gives the temporary file the permission bits of the file that it
+// Completes the output begun by begin_output, after the caller's final
+// sync: closes it (closing a classic file may still write its header),
+// gives the temporary file the permission bits of the file that it
 // replaces, if any, and renames it onto that file. Ends the run with
 // "Couldn't create file <path>" and status 1 when the rename fails.
-void commit_output(NcFile& file);
+void commit_output();
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary output, if
 // there is one, and then end the process as their default actions would.

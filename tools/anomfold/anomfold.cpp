@@ -126,9 +126,7 @@ int main(int argc, char** argv) {
   NcFile anom_file(anom_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
   gridfile::lock_shared(base_file, base_path);
   gridfile::lock_shared(anom_file, anom_path);
-  NcFile out_file(gridfile::begin_output(out_path), NcFile::Replace, nullptr, 0,
-                  NcFile::Classic);
-  gridfile::refuse_uncreated(out_file, out_path);
+  NcFile& out_file = gridfile::begin_output(out_path);
 
   std::printf("Applying anomalies for %s\n", var_name);
   std::fflush(stdout);
@@ -179,6 +177,6 @@ int main(int argc, char** argv) {
 
   gridfile::write_time_axis(out.time, ntime);
   out_file.sync();
-  gridfile::commit_output(out_file);
+  gridfile::commit_output();
   return 0;
 }

@@ -99,9 +99,7 @@ int main(int argc, char** argv) {
 
   NcFile in_file(in_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
   gridfile::lock_shared(in_file, in_path);
-  NcFile out_file(gridfile::begin_output(out_path), NcFile::Replace, nullptr, 0,
-                  NcFile::Classic);
-  gridfile::refuse_uncreated(out_file, out_path);
+  NcFile& out_file = gridfile::begin_output(out_path);
 
   std::printf("Regridding %s\n", in_path);
   std::fflush(stdout);
@@ -150,6 +148,6 @@ int main(int argc, char** argv) {
 
   gridfile::write_time_axis(out.time, ntime);
   out_file.sync();
-  gridfile::commit_output(out_file);
+  gridfile::commit_output();
   return 0;
 }
