@@ -84,7 +84,11 @@ def regrid_circular_x(src, src_x, src_y, dst_x, dst_y, x_max):
     the wrap-around cell between that column and the first column taken
     again at ``x_max``: 360 for a global grid whose longitudes start at 0.
     Targets left of ``src_x[0]`` are extrapolated from columns 0 and 1, not
-    wrapped. This is the regridding of the ``meshfit`` tool.
+    wrapped. On a global grid whose longitudes start at 0, with ``x_max`` =
+    360, this is the regridding of the ``meshfit`` tool; for a grid that
+    starts east of 0, ``meshfit`` takes ``x_max`` = ``src_x[0]`` + 360 and
+    moves the targets left of ``src_x[0]`` one turn east, so that they are
+    wrapped too.
 
     Parameters
     ----------

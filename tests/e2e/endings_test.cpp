@@ -35,20 +35,8 @@ const std::string kAnomfold = ANOMFOLD_PATH;
 const std::string kMeshfit = MESHFIT_PATH;
 const std::string kCapfield = CAPFIELD_PATH;
 
-// A 10 degree grid (18 x 36 cells) of `records` records.
-File grid(long records) {
-  return fixture::monthly(fixture::ramp(18, -85, 10), fixture::ramp(36, 0, 10),
-                          records, "tas",
-                          fixture::ramp(records * 18 * 36, -20, 0.01));
-}
-
-// base.nc (12 records) and anom.nc (24 records) in `dir`.
-void write_inputs(const TempDir& dir) {
-  fixture::write(dir.path("base.nc"), grid(12));
-  fixture::write(dir.path("anom.nc"), grid(24));
-}
-
-// The arguments of a run of `tool` on the inputs of write_inputs.
+// The arguments of a run of `tool` on the inputs of
+// fixture::write_base_and_anomalies.
 std::vector<std::string> args_of(const std::string& tool, const TempDir& dir,
                                  const std::string& var,
                                  const std::string& out) {
@@ -188,9 +176,9 @@ TEST(Endings, FailureLeavesTheOutputAsItWas) {
     for (const auto& f : failures) {
       SCOPED_TRACE(std::string(name_of(tool)) + ": " + f.name);
       TempDir dir;
-      write_inputs(dir);
+      fixture::write_base_and_anomalies(dir);
       if (f.double_data) {
-        File anom = grid(24);
+        File anom = fixture::ten_degree_series(24);
         anom.var("tas").type = NC_DOUBLE;
         fixture::write(dir.path("anom.nc"), anom);
       }
@@ -277,7 +265,7 @@ TEST(Endings, SuccessReplacesTheOutputWhole) {
   };
   for (const std::string& tool : {kAnomfold, kMeshfit}) {
     TempDir ref;
-    write_inputs(ref);
+    fixture::write_base_and_anomalies(ref);
     const auto made =
         fixture::run(tool, args_of(tool, ref, "tas", ref.path("ref.nc")));
     ASSERT_EQ(made.status, 0) << made.out << made.err;
@@ -285,7 +273,7 @@ TEST(Endings, SuccessReplacesTheOutputWhole) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(name_of(tool)) + ": " + c.name);
       TempDir dir;
-      write_inputs(dir);
+      fixture::write_base_and_anomalies(dir);
       ASSERT_EQ(mkdir(dir.path("sub").c_str(), 0755), 0);
       const std::string target =
           c.link ? dir.path("sub/target.nc") : dir.path("out.nc");
@@ -370,7 +358,7 @@ bool expect_node_refused(const std::function<int(const std::string&)>& make,
   for (const std::string& tool : {kAnomfold, kMeshfit}) {
     SCOPED_TRACE(std::string(name_of(tool)) + ": " + what);
     TempDir dir;
-    write_inputs(dir);
+    fixture::write_base_and_anomalies(dir);
     const std::string node = dir.path("node");
     if (make(node) != 0) {
       EXPECT_EQ(errno, EPERM) << std::strerror(errno);
@@ -454,7 +442,7 @@ TEST(Endings, LockedFilesAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    write_inputs(dir);
+    fixture::write_base_and_anomalies(dir);
     const std::string locked = dir.path(c.locked);
     const std::string base_before = fixture::read_bytes(dir.path("base.nc"));
     const std::string anom_before = fixture::read_bytes(dir.path("anom.nc"));

@@ -185,20 +185,6 @@ fixture::Result run(const std::string& exe,
   return result;
 }
 
-// A 10 degree grid (18 x 36 cells) of `records` records, 2.6 kB a record.
-File grid(long records) {
-  return fixture::monthly(fixture::ramp(18, -85, 10), fixture::ramp(36, 0, 10),
-                          records, "tas",
-                          fixture::ramp(records * 18 * 36, -20, 0.01));
-}
-
-// The inputs of all three tools in `dir`: base.nc (12 records) and anom.nc
-// (24 records, which capfield clamps).
-void write_inputs(const TempDir& dir) {
-  fixture::write(dir.path("base.nc"), grid(12));
-  fixture::write(dir.path("anom.nc"), grid(24));
-}
-
 struct Tool {
   const char* name;
   std::string exe;
@@ -238,7 +224,7 @@ TEST(Faults, FullDiskEndsWithTheLibraryMessage) {
   for (const Tool* tool : {&kAnomfold, &kMeshfit}) {
     SCOPED_TRACE(tool->name);
     TempDir dir;
-    write_inputs(dir);
+    fixture::write_base_and_anomalies(dir);
     const std::string small = dir.path("small");
     const std::string files = dir.path("files");
     ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
@@ -287,7 +273,7 @@ TEST(Faults, FileSizeLimitEndsWithTheLibraryMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    write_inputs(dir);
+    fixture::write_base_and_anomalies(dir);
     const std::string base_before = fixture::read_bytes(dir.path("base.nc"));
     const std::string anom_before = fixture::read_bytes(dir.path("anom.nc"));
     const bool in_place = c.tool == &kCapfield;
@@ -327,7 +313,7 @@ TEST(Faults, OutputOnDevFullIsRefused) {
   for (const Tool* tool : {&kAnomfold, &kMeshfit}) {
     SCOPED_TRACE(tool->name);
     TempDir dir;
-    write_inputs(dir);
+    fixture::write_base_and_anomalies(dir);
     const std::string full = dir.path("full.nc");
     ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
     const auto r = fixture::run(tool->exe, tool->args(dir, full));

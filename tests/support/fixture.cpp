@@ -167,6 +167,16 @@ std::vector<double> ramp(long n, double a, double step) {
   return v;
 }
 
+File ten_degree_series(long records) {
+  return monthly(ramp(18, -85, 10), ramp(36, 0, 10), records, "tas",
+                 ramp(records * 18 * 36, -20, 0.01));
+}
+
+void write_base_and_anomalies(const TempDir& dir) {
+  write(dir.path("base.nc"), ten_degree_series(12));
+  write(dir.path("anom.nc"), ten_degree_series(24));
+}
+
 Result run(const std::string& exe, const std::vector<std::string>& args,
            rlim_t address_space, bool unprivileged) {
   TempDir capture;

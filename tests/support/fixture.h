@@ -70,6 +70,14 @@ File monthly(const std::vector<double>& lat, const std::vector<double>& lon,
 // `n` values a, a + step, a + 2 step, ...
 std::vector<double> ramp(long n, double a, double step);
 
+// A 10 degree global grid (18 x 36 cells) of "tas" with `records` records,
+// 2.6 kB a record, its values a ramp from -20 in steps of 0.01.
+File ten_degree_series(long records);
+
+// The inputs of all three tools in `dir`: base.nc (12 records of
+// ten_degree_series) and anom.nc (24 records, which capfield clamps).
+void write_base_and_anomalies(const TempDir& dir);
+
 // What a tool run printed and how it ended.
 struct Result {
   int status = -1;  // the exit status, or 128 + signal when killed
