@@ -1,12 +1,10 @@
 // The extension module behind the Python package monthgrid: the grid
 // library's operations over numpy arrays. Each function converts and checks
-// its arguments, allocates its result and then, with the interpreter's lock
-// released, copies every two-dimensional slice (the last two axes: rows y,
-// columns x) into a grid container, runs the grid operation on it and
-// copies the result out. All arithmetic is the grid library's own; what the
-// library leaves to its caller (coordinate lengths, minimum sizes, strictly
-// ascending source coordinates) is checked here, and a failed check raises
-// the Python error that names the argument.
+// its arguments (arguments.h), allocates its result and then, with the
+// interpreter's lock released, copies every two-dimensional slice (the last
+// two axes: rows y, columns x) into a grid container, runs the grid
+// operation on it and copies the result out. All arithmetic is the grid
+// library's own.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -17,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "array.h"
 
 namespace py = pybind11;
+using namespace arguments;
 
 namespace {
 
@@ -31,173 +31,6 @@ static_assert(sizeof(bool) == sizeof(unsigned char),
 // to give, so its int grid gets this one: the result for a point whose sum
 // is not a number.
 constexpr int INTERPOLATE_MISSING = -999;
-
-template <class T>
-using Input = py::array_t<T, py::array::c_style | py::array::forcecast>;
-
-[[noreturn]] void value_error(const std::string& message) {
-  throw py::value_error(message);
-}
-[[noreturn]] void type_error(const std::string& message) {
-  throw py::type_error(message);
-}
-
-std::string text(const py::handle& h) { return py::str(h); }
-
-std::string shape_text(const py::array& a) {
-  std::string s = "(";
-  for (py::ssize_t d = 0; d < a.ndim(); ++d)
-    s += (d ? ", " : "") + std::to_string(a.shape(d));
-  return s + (a.ndim() == 1 ? ",)" : ")");
-}
-
-// `obj` as a numpy array of its own dtype (a list becomes one).
-py::array as_array(const py::handle& obj, const std::string& name) {
-  py::array a = py::array::ensure(obj);
-  if (!a) type_error(name + " must be an array, not " + text(obj.get_type()));
-  return a;
-}
-
-// The element type of a grid in the grid library.
-enum class Cell { Float, Int, Bool };
-
-bool is_real(char kind) { return kind == 'f' || kind == 'i' || kind == 'u'; }
-
-// Integers whose every value an int32 holds.
-bool fits_int32(const py::dtype& d) {
-  return (d.kind() == 'i' && d.itemsize() <= 4) ||
-         (d.kind() == 'u' && d.itemsize() <= 2);
-}
-
-// The cell type of the operations that keep ints and flags: bool stays
-// bool, integers that fit become int32, floats become float32. Wider
-// integers and anything that is not a number are refused.
-Cell kept_cell(const py::array& a, const std::string& name) {
-  const py::dtype d = a.dtype();
-  if (d.kind() == 'b') return Cell::Bool;
-  if (fits_int32(d)) return Cell::Int;
-  if (d.kind() == 'f') return Cell::Float;
-  if (d.kind() == 'i' || d.kind() == 'u')
-    type_error(name + " holds " + text(d) +
-               " values, which int32 may not hold; convert it first");
-  type_error(name + " must hold float, int or bool values, not " + text(d));
-}
-
-// The float32 grid of the bilinear and area-weighted operations: any
-// real or bool values are converted; complex values, dates, text and
-// objects are refused.
-void expect_float_grid(const py::array& a, const std::string& name) {
-  const char kind = a.dtype().kind();
-  if (!is_real(kind) && kind != 'b')
-    type_error(name + " must hold real values, not " + text(a.dtype()));
-}
-
-// A stack of two-dimensional slices: the leading axes, then ny rows of nx
-// columns.
-struct Stack {
-  std::vector<py::ssize_t> lead;
-  py::ssize_t count = 1;  // the number of slices
-  int ny = 0;
-  int nx = 0;
-
-  // The shape of a result with ny rows of nx columns per slice.
-  std::vector<py::ssize_t> shape(int rows, int columns) const {
-    std::vector<py::ssize_t> s = lead;
-    s.push_back(rows);
-    s.push_back(columns);
-    return s;
-  }
-};
-
-// A grid of rows x columns cells must fit the grid library's int sizes.
-void expect_fits(py::ssize_t rows, py::ssize_t columns,
-                 const std::string& name) {
-  if (rows > INT_MAX || columns > INT_MAX || rows * columns > INT_MAX)
-    value_error(name + " describes a grid of " + std::to_string(rows) + " x " +
-                std::to_string(columns) +
-                " cells, more than the grid library holds");
-}
-
-Stack stack_of(const py::array& a, const std::string& name) {
-  if (a.ndim() < 2)
-    value_error(name +
-                " must have at least two dimensions (rows, columns), not "
-                "the shape " +
-                shape_text(a));
-  Stack s;
-  for (py::ssize_t d = 0; d + 2 < a.ndim(); ++d) {
-    s.lead.push_back(a.shape(d));
-    s.count *= a.shape(d);
-  }
-  const py::ssize_t rows = a.shape(a.ndim() - 2);
-  const py::ssize_t columns = a.shape(a.ndim() - 1);
-  expect_fits(rows, columns, name);
-  s.ny = static_cast<int>(rows);
-  s.nx = static_cast<int>(columns);
-  return s;
-}
-
-// A coordinate vector: one-dimensional, converted to float32.
-Input<float> coordinates(const py::handle& obj, const std::string& name) {
-  const py::array a = as_array(obj, name);
-  if (!is_real(a.dtype().kind()))
-    type_error(name + " must hold real values, not " + text(a.dtype()));
-  if (a.ndim() != 1)
-    value_error(name + " must be one-dimensional, not of the shape " +
-                shape_text(a));
-  return Input<float>::ensure(a);
-}
-
-int length(const Input<float>& c) { return static_cast<int>(c.shape(0)); }
-
-void expect_length(const Input<float>& c, const std::string& name, int n,
-                   const std::string& grid, const std::string& axis) {
-  if (c.shape(0) != n)
-    value_error(name + " has " + std::to_string(c.shape(0)) + " values, but " +
-                grid + " has " + std::to_string(n) + " " + axis);
-}
-
-void expect_at_least(int n, int least, const std::string& name,
-                     const std::string& axis) {
-  if (n < least)
-    value_error(name + " needs at least " + std::to_string(least) + " " + axis +
-                ", not " + std::to_string(n));
-}
-
-// The grid operations bracket coordinates in one forward sweep and divide
-// by the spacing of neighbours, so source coordinates must rise strictly
-// (which also refuses not-a-number values).
-void expect_ascending(const Input<float>& c, const std::string& name) {
-  const float* v = c.data();
-  for (py::ssize_t k = 1; k < c.shape(0); ++k)
-    if (!(v[k - 1] < v[k]))
-      value_error(name + " must be strictly ascending, but " + name + "[" +
-                  std::to_string(k) + "] = " + text(py::float_(v[k])) +
-                  " does not rise above " + name + "[" + std::to_string(k - 1) +
-                  "] = " + text(py::float_(v[k - 1])));
-}
-
-// The checked arguments of a regridding operation.
-struct Regrid {
-  Stack src;
-  Input<float> src_x, src_y, dst_x, dst_y;
-};
-
-Regrid regrid_arguments(const py::array& src, const py::handle& src_x,
-                        const py::handle& src_y, const py::handle& dst_x,
-                        const py::handle& dst_y, int least_columns) {
-  Regrid r{stack_of(src, "src"), coordinates(src_x, "src_x"),
-           coordinates(src_y, "src_y"), coordinates(dst_x, "dst_x"),
-           coordinates(dst_y, "dst_y")};
-  expect_length(r.src_x, "src_x", r.src.nx, "src", "columns");
-  expect_length(r.src_y, "src_y", r.src.ny, "src", "rows");
-  expect_at_least(r.src.nx, least_columns, "src", "columns");
-  expect_at_least(r.src.ny, 2, "src", "rows");
-  expect_ascending(r.src_x, "src_x");
-  expect_ascending(r.src_y, "src_y");
-  expect_fits(r.dst_y.shape(0), r.dst_x.shape(0), "dst_y, dst_x");
-  return r;
-}
 
 // New grids of nx by ny cells for the slices; their missing value plays no
 // part in the operations that use these.
@@ -344,25 +177,31 @@ py::array fix_missing(const py::handle& grid_obj, double missing) {
                                 [](IntArray& a) { a.fix_missing(); });
 }
 
-py::array flip_rows(const py::handle& grid_obj) {
-  const py::array grid = as_array(grid_obj, "grid");
-  const Cell cell = kept_cell(grid, "grid");
-  const Stack s = stack_of(grid, "grid");
-  const auto flip = [](auto& a) { a.flip_rows(); };
+// A rearrangement in place (flip, rotation) of every slice of `grid`, on the
+// grid class of its cells; `op` takes any of the three.
+template <class Op>
+py::array rearranged(const py::array& grid, const Stack& s, Cell cell, Op op) {
   switch (cell) {
     case Cell::Bool: {
-      BoolArray g(s.nx, s.ny);
-      return in_place<bool>(grid, s, g, flip);
+      BoolArray g = new_grid<BoolArray>(s.nx, s.ny);
+      return in_place<bool>(grid, s, g, op);
     }
     case Cell::Int: {
-      IntArray g(s.nx, s.ny, 0);
-      return in_place<std::int32_t>(grid, s, g, flip);
+      IntArray g = new_grid<IntArray>(s.nx, s.ny);
+      return in_place<std::int32_t>(grid, s, g, op);
     }
     case Cell::Float:
       break;
   }
-  Array g(s.nx, s.ny, 0.0f);
-  return in_place<float>(grid, s, g, flip);
+  Array g = new_grid<Array>(s.nx, s.ny);
+  return in_place<float>(grid, s, g, op);
+}
+
+py::array flip_rows(const py::handle& grid_obj) {
+  const py::array grid = as_array(grid_obj, "grid");
+  const Cell cell = kept_cell(grid, "grid");
+  return rearranged(grid, stack_of(grid, "grid"), cell,
+                    [](auto& a) { a.flip_rows(); });
 }
 
 py::array rotate(const py::handle& grid_obj, long long shift_value) {
@@ -373,21 +212,7 @@ py::array rotate(const py::handle& grid_obj, long long shift_value) {
     value_error("shift = " + std::to_string(shift_value) +
                 " lies outside the int32 range");
   const int shift = static_cast<int>(shift_value);
-  const auto turn = [shift](auto& a) { a.rotate(shift); };
-  switch (cell) {
-    case Cell::Bool: {
-      BoolArray g(s.nx, s.ny);
-      return in_place<bool>(grid, s, g, turn);
-    }
-    case Cell::Int: {
-      IntArray g(s.nx, s.ny, 0);
-      return in_place<std::int32_t>(grid, s, g, turn);
-    }
-    case Cell::Float:
-      break;
-  }
-  Array g(s.nx, s.ny, 0.0f);
-  return in_place<float>(grid, s, g, turn);
+  return rearranged(grid, s, cell, [shift](auto& a) { a.rotate(shift); });
 }
 
 int interpolate(const py::handle& grid_obj, double x, double y,
