@@ -9,10 +9,10 @@ set(MONTHGRID_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/monthgrid")
 install(TARGETS ${MONTHGRID_TOOLS} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 # Installed as libmonthgrid.a: a plain "grid" would be too common a name in a
-# shared lib/ directory. The imported target is monthgrid::grid.
+# shared lib/ directory. The imported target is monthgrid::grid. The file
+# code carries its one name everywhere: folder, target, namespace, archive
+# libgridfile.a and imported target monthgrid::gridfile.
 set_target_properties(grid PROPERTIES OUTPUT_NAME monthgrid EXPORT_NAME grid)
-set_target_properties(gridfile PROPERTIES OUTPUT_NAME monthgrid_file
-                      EXPORT_NAME gridfile)
 if(ENABLE_SANITIZERS)
   # A library built with the sanitizers needs their run-time libraries in
   # every program that links it.
@@ -29,7 +29,7 @@ install(TARGETS gridfile EXPORT monthgridFileTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES grid/array.h grid/gridfile.h
+install(FILES grid/array.h gridfile/gridfile.h
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/monthgrid")
 
 install(EXPORT monthgridGridTargets NAMESPACE monthgrid::

@@ -66,7 +66,7 @@ for tool in "${tools[@]}"; do
   expect_file "$(under_prefix "$mandir")/man1/$tool.1"
 done
 expect_file "$(under_prefix "$libdir")/libmonthgrid.a"
-expect_file "$(under_prefix "$libdir")/libmonthgrid_file.a"
+expect_file "$(under_prefix "$libdir")/libgridfile.a"
 expect_file "$(under_prefix "$includedir")/monthgrid/array.h"
 expect_file "$(under_prefix "$includedir")/monthgrid/gridfile.h"
 for f in monthgridConfig.cmake monthgridConfigVersion.cmake \

@@ -109,7 +109,7 @@ void add_month(const Array3& base, const Array3& anom, Array3& out, int m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gridfile::answer_help_or_version(argc, argv, {"anomfold", USAGE, ABOUT});
+  terminal::answer_help_or_version(argc, argv, {"anomfold", USAGE, ABOUT});
   if (argc != 5) fail(USAGE);
   gridfile::exit_on_out_of_memory();
   keep_freed_memory();
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   out.lat->put(lat.data(), nlat);
   out.lon->put(lon.data(), nlon);
 
-  progress::start("anomfold", ntime, "records");
+  terminal::start_progress("anomfold", ntime, "records");
   for (long first = 0; first + MONTHS <= ntime; first += MONTHS) {
     Array3 anom(nx, ny, MONTHS, 0.0f);
     read_year(anom_var, first, anom, nlon, "Failed reading anomaly data");
@@ -170,10 +170,10 @@ int main(int argc, char** argv) {
         if (!gridfile::write_row(out.data, first + m, j, nlon,
                                  sum.layers[m]->rows[j]))
           fail("Failed writing data");
-      progress::update(first + m + 1);
+      terminal::update_progress(first + m + 1);
     }
   }
-  progress::finish();
+  terminal::finish_progress();
 
   gridfile::write_time_axis(out.time, ntime);
   out_file.sync();

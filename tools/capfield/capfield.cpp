@@ -80,7 +80,7 @@ bool clamp_row(float* row, long n, bool clamp_max, float bound) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gridfile::answer_help_or_version(argc, argv, {"capfield", USAGE, ABOUT});
+  terminal::answer_help_or_version(argc, argv, {"capfield", USAGE, ABOUT});
   if (argc != 5) fail(USAGE);
   gridfile::exit_on_out_of_memory();
   const char* path = argv[1];
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   std::vector<float> row(static_cast<std::size_t>(has_rows ? n : 0));
 
   // The display counts records, the entries of the first dimension.
-  progress::start("capfield", has_rows ? outer : 0, "records");
+  terminal::start_progress("capfield", has_rows ? outer : 0, "records");
   for (long i = 0; i < outer; ++i) {
     for (long j = 0; j < middle; ++j) {
       if (!gridfile::read_row(var, i, j, n, row.data()))
@@ -123,9 +123,9 @@ int main(int argc, char** argv) {
           !gridfile::write_row(var, i, j, n, row.data()))
         fail("Failed writing data");
     }
-    progress::update(i + 1);
+    terminal::update_progress(i + 1);
   }
-  progress::finish();
+  terminal::finish_progress();
 
   file.sync();
   return 0;

@@ -86,7 +86,7 @@ void regrid_record(NcVar* in, NcVar* out, long t, SourceLayout& src,
 }  // namespace
 
 int main(int argc, char** argv) {
-  gridfile::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
+  terminal::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
   if (argc != 5) fail(USAGE);
   gridfile::exit_on_out_of_memory();
   const Resolution* res = find_resolution(argv[1]);
@@ -139,12 +139,12 @@ int main(int argc, char** argv) {
   out.lon->put(dst.lon.data(), OUT_LON);
 
   const long ntime = time_dim->size();
-  progress::start("meshfit", ntime, "records");
+  terminal::start_progress("meshfit", ntime, "records");
   for (long t = 0; t < ntime; ++t) {
     regrid_record(in_var, out.data, t, src, dst);
-    progress::update(t + 1);
+    terminal::update_progress(t + 1);
   }
-  progress::finish();
+  terminal::finish_progress();
 
   gridfile::write_time_axis(out.time, ntime);
   out_file.sync();

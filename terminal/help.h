@@ -1,9 +1,9 @@
 // The two questions that every tool answers instead of running: --help and
 // --version.
-#ifndef MONTHGRID_GRID_HELP_H
-#define MONTHGRID_GRID_HELP_H
+#ifndef MONTHGRID_TERMINAL_HELP_H
+#define MONTHGRID_TERMINAL_HELP_H
 
-namespace gridfile {
+namespace terminal {
 
 // What a tool says about itself.
 struct ToolHelp {
@@ -19,6 +19,6 @@ struct ToolHelp {
 // other command line.
 void answer_help_or_version(int argc, char** argv, const ToolHelp& tool);
 
-}  // namespace gridfile
+}  // namespace terminal
 
-#endif  // MONTHGRID_GRID_HELP_H
+#endif  // MONTHGRID_TERMINAL_HELP_H

@@ -11,8 +11,8 @@
 //
 // Data always moves one grid row per library call: the corner (record, row, 0)
 // with the edge lengths (1, 1, n).
-#ifndef MONTHGRID_GRID_GRIDFILE_H
-#define MONTHGRID_GRID_GRIDFILE_H
+#ifndef MONTHGRID_GRIDFILE_GRIDFILE_H
+#define MONTHGRID_GRIDFILE_GRIDFILE_H
 
 #include <string>
 
@@ -116,7 +116,7 @@ void refuse_overwrite(const char* out, const char* in);
 // has_damaged_header(path).
 void refuse_truncated(const char* path);
 
-// Erases a progress line shown on the terminal, prints `line` on standard
+// Runs the early-end hooks (endings.h), prints `line` on standard
 // output, flushes it and ends the process with status 1.
 [[noreturn]] void fail(const std::string& line);
 
@@ -126,4 +126,4 @@ void exit_on_out_of_memory();
 
 }  // namespace gridfile
 
-#endif  // MONTHGRID_GRID_GRIDFILE_H
+#endif  // MONTHGRID_GRIDFILE_GRIDFILE_H

@@ -11,8 +11,8 @@
 // process through exit), and SIGINT, SIGTERM, SIGHUP and SIGPIPE, after
 // which the process ends as the signal's default action would. Only a crash
 // can leave the temporary file behind.
-#ifndef MONTHGRID_GRID_OUTPUT_H
-#define MONTHGRID_GRID_OUTPUT_H
+#ifndef MONTHGRID_GRIDFILE_OUTPUT_H
+#define MONTHGRID_GRIDFILE_OUTPUT_H
 
 class NcFile;
 
@@ -44,4 +44,4 @@ void end_cleanly_on_signals();
 
 }  // namespace gridfile
 
-#endif  // MONTHGRID_GRID_OUTPUT_H
+#endif  // MONTHGRID_GRIDFILE_OUTPUT_H

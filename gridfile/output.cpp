@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "endings.h"
 #include "gridfile.h"
-#include "progress.h"
 
 namespace gridfile {
 
@@ -54,9 +54,9 @@ void remove_temporary_at_exit() { remove_temporary(); }
 
 void end_on_signal(int sig) {
   remove_temporary();
-  // A progress line shown on the terminal is erased too, so that the shell's
-  // prompt starts on a clean line.
-  progress::erase_from_signal();
+  // What code above the file code has to undo, such as erasing a progress
+  // line on the terminal so that the shell's prompt starts on a clean line.
+  run_early_end_hooks();
 
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;

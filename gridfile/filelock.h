@@ -7,8 +7,8 @@
 // that the flock(1) command takes, so that a script can hold them too. They
 // last until the process ends. Where the file system keeps no such locks,
 // a run goes on without one.
-#ifndef MONTHGRID_GRID_FILELOCK_H
-#define MONTHGRID_GRID_FILELOCK_H
+#ifndef MONTHGRID_GRIDFILE_FILELOCK_H
+#define MONTHGRID_GRIDFILE_FILELOCK_H
 
 class NcFile;
 
@@ -27,4 +27,4 @@ void lock_exclusive(const NcFile& file, const char* path);
 
 }  // namespace gridfile
 
-#endif  // MONTHGRID_GRID_FILELOCK_H
+#endif  // MONTHGRID_GRIDFILE_FILELOCK_H

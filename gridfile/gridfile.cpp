@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "progress.h"
+#include "endings.h"
 
 namespace gridfile {
 
@@ -142,7 +142,7 @@ void refuse_truncated(const char* path) {
 }
 
 void fail(const std::string& line) {
-  progress::finish();
+  run_early_end_hooks();
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -153,7 +153,7 @@ namespace {
 
 // Runs inside a failed allocation, so it builds no string of its own.
 void out_of_memory() {
-  progress::erase_from_signal();
+  run_early_end_hooks();
   std::fputs("Out of memory\n", stdout);
   std::fflush(stdout);
   std::exit(1);

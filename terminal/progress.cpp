@@ -12,7 +12,9 @@
 #include <iostream>
 #include <streambuf>
 
-namespace progress {
+#include "endings.h"
+
+namespace terminal {
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr long long REDRAW_EVERY = 100'000'000;
 // The longest line drawn; longer tool names or units are cut.
 constexpr int MAX_WIDTH = 120;
 
-// What the display shows, set by start().
+// What the display shows, set by start_progress().
 struct Display {
   bool active = false;
   const char* tool = "";
@@ -39,7 +41,7 @@ Display display;
 volatile std::sig_atomic_t shown_width = 0;
 
 // A carriage return and blanks enough to cover the widest line, filled by
-// start() so that the erase only reads them.
+// start_progress() so that the erase only reads them.
 char blanks[MAX_WIDTH + 1];
 
 long long now() {
@@ -101,13 +103,13 @@ class EraseBeforeOutput : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override {
-    finish();
+    finish_progress();
     if (traits_type::eq_int_type(c, traits_type::eof()))
       return traits_type::not_eof(c);
     return target_->sputc(traits_type::to_char_type(c));
   }
   std::streamsize xsputn(const char* text, std::streamsize n) override {
-    finish();
+    finish_progress();
     return target_->sputn(text, n);
   }
   int sync() override { return target_->pubsync(); }
@@ -116,25 +118,26 @@ class EraseBeforeOutput : public std::streambuf {
   std::streambuf* target_;
 };
 
-// The buffer of std::cout before start() put the eraser in front of it.
+// The buffer of std::cout before start_progress() put the eraser in front of
+// it.
 std::streambuf* cout_target = nullptr;
 
 // Erases the line and gives std::cout its own buffer back before the
 // eraser is destroyed with the other static objects.
 void erase_at_exit() {
-  finish();
+  finish_progress();
   std::cout.rdbuf(cout_target);
 }
 
 extern "C" void erase_and_reraise(int signal_number) {
-  erase_from_signal();
+  erase_progress();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
 
 }  // namespace
 
-void start(const char* tool, long total, const char* unit) {
+void start_progress(const char* tool, long total, const char* unit) {
   if (total <= 0 || isatty(STDERR) != 1) return;
   display.active = true;
   display.tool = tool;
@@ -144,6 +147,9 @@ void start(const char* tool, long total, const char* unit) {
   blanks[0] = '\r';
   std::memset(blanks + 1, ' ', MAX_WIDTH);
   install_erase_on_signal();
+  // The file code's early ends (a failure's message, a failed allocation,
+  // the signal handler of an output) erase the line first.
+  gridfile::on_early_end(erase_progress);
   // Every other way out of the run erases the line too.
   if (cout_target == nullptr) {
     cout_target = std::cout.rdbuf();
@@ -153,7 +159,7 @@ void start(const char* tool, long total, const char* unit) {
   }
 }
 
-void update(long done) {
+void update_progress(long done) {
   if (!display.active) return;
   const long long t = now();
   if (t < display.next_draw) return;
@@ -163,12 +169,12 @@ void update(long done) {
   if (in_foreground()) draw(done);
 }
 
-void finish() {
-  erase_from_signal();
+void finish_progress() {
+  erase_progress();
   display.active = false;
 }
 
-void erase_from_signal() {
+void erase_progress() {
   const int width = shown_width;
   if (width == 0) return;
   shown_width = 0;
@@ -190,4 +196,4 @@ void install_erase_on_signal() {
   }
 }
 
-}  // namespace progress
+}  // namespace terminal

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace gridfile {
+namespace terminal {
 
 void answer_help_or_version(int argc, char** argv, const ToolHelp& tool) {
   if (argc != 2) return;
@@ -23,4 +23,4 @@ void answer_help_or_version(int argc, char** argv, const ToolHelp& tool) {
   std::exit(0);
 }
 
-}  // namespace gridfile
+}  // namespace terminal
