@@ -38,10 +38,9 @@ std::string open_failure(const char* path) {
   }
 }
 
-[[noreturn]] void refuse_missing(const char* path, const char* kind,
-                                 const char* name) {
-  fail(std::string("File ") + path + " has no " + kind + " \"" + name + "\"",
-       NOT_IN_LAYOUT);
+// `lacks` says what, such as ` has no variable "U"`.
+[[noreturn]] void refuse_missing(const char* path, const std::string& lacks) {
+  fail(std::string("File ") + path + lacks, NOT_IN_LAYOUT);
 }
 
 // The value to name in the note for the attribute `att` of variable `varid`:
@@ -78,7 +77,7 @@ NcDim* find_dim(const NcFile& file, const char* path, const char* name) {
   refuse_unopened(file, path);
   int dimid = -1;
   if (nc_inq_dimid(file.id(), name, &dimid) != NC_NOERR)
-    refuse_missing(path, "dimension", name);
+    refuse_missing(path, std::string(" has no dimension \"") + name + "\"");
   return file.get_dim(name);
 }
 
@@ -86,7 +85,7 @@ NcVar* find_var(const NcFile& file, const char* path, const char* name) {
   refuse_unopened(file, path);
   int varid = -1;
   if (nc_inq_varid(file.id(), name, &varid) != NC_NOERR)
-    refuse_missing(path, "variable", name);
+    refuse_missing(path, std::string(" has no variable \"") + name + "\"");
   return file.get_var(name);
 }
 
