@@ -141,12 +141,14 @@ void refuse_truncated(const char* path) {
     fail(std::string("File ") + path + " has a damaged header");
 }
 
-void fail(const std::string& line) {
+void fail(const std::string& line) { fail(line, 1); }
+
+void fail(const std::string& line, int status) {
   run_early_end_hooks();
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
-  std::exit(1);
+  std::exit(status);
 }
 
 namespace {

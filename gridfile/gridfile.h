@@ -120,6 +120,9 @@ void refuse_truncated(const char* path);
 // output, flushes it and ends the process with status 1.
 [[noreturn]] void fail(const std::string& line);
 
+// The same with the exit status `status`.
+[[noreturn]] void fail(const std::string& line, int status);
+
 // Makes a failed memory allocation anywhere in the process print
 // "Out of memory" and end it with status 1.
 void exit_on_out_of_memory();

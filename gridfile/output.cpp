@@ -220,9 +220,10 @@ NcFile& begin_output(const char* path) {
   registered = true;
   if (!create_temporary(OUTPUT.target)) refuse_output(path);
   // Opened for writing, the empty file takes the layout's definitions as a
-  // newly created one would, and is written through the same calls.
-  TEMPORARY_FILE =
-      new NcFile(TEMPORARY, NcFile::Write, nullptr, 0, NcFile::Classic);
+  // newly created one would, and is written through the same calls. It
+  // keeps the classic format of its create: an open takes a file's format
+  // from the file.
+  TEMPORARY_FILE = new NcFile(TEMPORARY, NcFile::Write);
   if (!TEMPORARY_FILE->is_valid()) refuse_output(path);
   return *TEMPORARY_FILE;
 }

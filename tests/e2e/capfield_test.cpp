@@ -383,16 +383,16 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
   }
 }
 
-// The library ends the run inside the lookup of a name that the file lacks,
-// before the tool's own message could be printed.
-TEST(Capfield, MissingVariableEndsInTheLibrary) {
+// A name that the file lacks is named, with the status of the library's own
+// lookup, which would end the run otherwise.
+TEST(Capfield, MissingVariableIsNamed) {
   TempDir dir;
   const std::string path = dir.path("f.nc");
   fixture::write(path, grid(1, 1, 3, {1, 2, 3}));
   const std::string before = fixture::read_bytes(path);
   const auto r = fixture::run(kTool, {path, "rain", "max", "0"});
   EXPECT_EQ(r.status, 3) << r.out << r.err;
-  EXPECT_EQ(r.out.find("Couldn't find variable"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "File " + path + " has no variable \"rain\"\n");
   EXPECT_EQ(fixture::read_bytes(path), before);
 }
 

@@ -53,17 +53,18 @@ for option in --help --version; do
     bad "SYNOPSIS does not show '$tool $option'"
 done
 
-# The sources with adjacent string literals joined, as the compiler joins
-# them.
-sources=$(cat "$@" | sed -z 's/"[[:space:]]*"//g')
+# The sources with string literals that a line break splits joined, as the
+# compiler joins them (a quote escaped at the end of a literal, \"", stays).
+sources=$(cat "$@" | sed -z 's/"[[:space:]]*\n[[:space:]]*"//g')
 # Each message is a tag line after .TP or .TQ in the DIAGNOSTICS section,
 # written as .B "text"; a <placeholder> stands for a part that the tool
-# fills in, and the texts around it must stand in the sources.
+# fills in, and the texts around it must stand in the sources. A double
+# quote of the message, \(dq, stands there escaped as \".
 messages=$(awk '
   /^\.SH / { in_diag = ($0 == ".SH DIAGNOSTICS") }
   in_diag && tag { sub(/^\.B "/, ""); sub(/"$/, ""); print }
   { tag = in_diag && ($0 == ".TP" || $0 == ".TQ") }' "$page" |
-  sed -e 's/\\(aq/'"'"'/g' -e 's/\\-/-/g')
+  sed -e 's/\\(aq/'"'"'/g' -e 's/\\-/-/g' -e 's/\\(dq/\\"/g')
 [ -n "$messages" ] || bad "no messages found in DIAGNOSTICS of $page"
 while IFS= read -r message; do
   while IFS= read -r piece; do

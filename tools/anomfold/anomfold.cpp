@@ -15,6 +15,7 @@
 #include "filelock.h"
 #include "gridfile.h"
 #include "help.h"
+#include "lookup.h"
 #include "output.h"
 #include "progress.h"
 
@@ -122,8 +123,8 @@ int main(int argc, char** argv) {
   gridfile::refuse_truncated(base_path);
   gridfile::refuse_truncated(anom_path);
 
-  NcFile base_file(base_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
-  NcFile anom_file(anom_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
+  NcFile base_file(base_path, NcFile::ReadOnly);
+  NcFile anom_file(anom_path, NcFile::ReadOnly);
   gridfile::lock_shared(base_file, base_path);
   gridfile::lock_shared(anom_file, anom_path);
   NcFile& out_file = gridfile::begin_output(out_path);
@@ -131,19 +132,24 @@ int main(int argc, char** argv) {
   std::printf("Applying anomalies for %s\n", var_name);
   std::fflush(stdout);
 
-  // A lookup of a name that a file lacks ends the process inside the library.
-  const long nlat = anom_file.get_dim(gridfile::LAT)->size();
-  const long nlon = anom_file.get_dim(gridfile::LON)->size();
-  const long ntime = anom_file.get_dim(gridfile::TIME)->size();
-  NcVar* lat_var = anom_file.get_var(gridfile::LAT);
-  NcVar* lon_var = anom_file.get_var(gridfile::LON);
-  anom_file.get_var(gridfile::TIME);
-  NcVar* base_var = base_file.get_var(var_name);
-  NcVar* anom_var = anom_file.get_var(var_name);
+  // The anomaly file first: it gives the grid. An input that did not open,
+  // or a name that it lacks, ends the run at its first lookup.
+  const gridfile::InputGrid grid = gridfile::find_grid(anom_file, anom_path);
+  const long nlat = grid.nlat;
+  const long nlon = grid.nlon;
+  const long ntime = grid.time->size();
+  NcVar* lat_var = grid.lat;
+  NcVar* lon_var = grid.lon;
+  NcVar* base_var = gridfile::find_data_var(base_file, base_path, var_name);
+  NcVar* anom_var = gridfile::find_data_var(anom_file, anom_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, MONTHS);
 
   const gridfile::Layout out =
       gridfile::define_layout(out_file, nlat, nlon, var_name, true);
+  // After the definitions, which refuse a <var> named as a coordinate, and
+  // before any data is read.
+  gridfile::refuse_other_than_three_dims(base_var, base_path);
+  gridfile::refuse_other_than_three_dims(anom_var, anom_path);
 
   const int nx = static_cast<int>(nlon);
   const int ny = static_cast<int>(nlat);

@@ -12,6 +12,7 @@
 #include "filelock.h"
 #include "gridfile.h"
 #include "help.h"
+#include "lookup.h"
 #include "progress.h"
 
 using gridfile::fail;
@@ -91,14 +92,14 @@ int main(int argc, char** argv) {
   // be told from data.
   gridfile::refuse_truncated(path);
 
-  NcFile file(path, NcFile::Write, nullptr, 0, NcFile::Classic);
+  NcFile file(path, NcFile::Write);
   if (!file.is_valid())
     fail(std::string("Couldn't open file ") + path +
          " for reading and writing");
   gridfile::lock_exclusive(file, path);
-  // A name that the file lacks ends the process inside the library.
-  NcVar* var = file.get_var(var_name);
-  if (var == nullptr) fail(std::string("Couldn't find variable ") + var_name);
+  // The lookup gives the variable or ends the run: a name that the file
+  // lacks is refused with status 3, as the library's own lookup would be.
+  NcVar* var = gridfile::find_data_var(file, path, var_name);
   if (var->num_dims() != 3)
     fail(std::string("Variable ") + var_name +
          "has wrong number of dimensions (should be 3)");

@@ -14,6 +14,7 @@
 #include "filelock.h"
 #include "gridfile.h"
 #include "help.h"
+#include "lookup.h"
 #include "output.h"
 #include "progress.h"
 #include "source_layout.h"
@@ -97,28 +98,31 @@ int main(int argc, char** argv) {
   gridfile::refuse_overwrite(out_path, in_path);
   gridfile::refuse_truncated(in_path);
 
-  NcFile in_file(in_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
+  NcFile in_file(in_path, NcFile::ReadOnly);
   gridfile::lock_shared(in_file, in_path);
   NcFile& out_file = gridfile::begin_output(out_path);
 
   std::printf("Regridding %s\n", in_path);
   std::fflush(stdout);
 
-  // A lookup of a name that the input lacks, or any lookup in an input that
-  // failed to open, ends the process inside the library.
-  const long nlat = in_file.get_dim(gridfile::LAT)->size();
-  const long nlon = in_file.get_dim(gridfile::LON)->size();
-  NcDim* time_dim = in_file.get_dim(gridfile::TIME);
-  NcVar* lat_var = in_file.get_var(gridfile::LAT);
-  NcVar* lon_var = in_file.get_var(gridfile::LON);
-  in_file.get_var(gridfile::TIME);
-  NcVar* in_var = in_file.get_var(var_name);
+  // An input that did not open, or a name that it lacks, ends the run at
+  // its first lookup.
+  const gridfile::InputGrid grid = gridfile::find_grid(in_file, in_path);
+  const long nlat = grid.nlat;
+  const long nlon = grid.nlon;
+  NcDim* time_dim = grid.time;
+  NcVar* lat_var = grid.lat;
+  NcVar* lon_var = grid.lon;
+  NcVar* in_var = gridfile::find_data_var(in_file, in_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, 1);
 
   OUT_LAT = res->nlat;
   OUT_LON = res->nlon;
   const gridfile::Layout out =
       gridfile::define_layout(out_file, OUT_LAT, OUT_LON, var_name, false);
+  // After the definitions, which refuse a <var> named as a coordinate, and
+  // before anything is read.
+  gridfile::refuse_other_than_three_dims(in_var, in_path);
 
   Axes stored{std::vector<float>(static_cast<std::size_t>(nlon)),
               std::vector<float>(static_cast<std::size_t>(nlat))};

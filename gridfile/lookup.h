@@ -1,0 +1,71 @@
+// The lookups of the names that the tools read in a file, each made first
+// through a check of the tools' own, so that a file from outside the
+// layout is refused with one line that names the file (as given on the
+// command line) and what it lacks, instead of the netCDF library's own
+// text. The library's fatal error mode would end these runs with status 3,
+// and scripts rely on that status: the refusals keep it.
+//
+// The lookups follow the tools' order: the first name that is missing is
+// the one reported, and a file that did not open is reported at its first
+// lookup.
+#ifndef MONTHGRID_GRIDFILE_LOOKUP_H
+#define MONTHGRID_GRIDFILE_LOOKUP_H
+
+class NcDim;
+class NcFile;
+class NcVar;
+
+namespace gridfile {
+
+// The exit status of a run refused for a file that did not open or lacks a
+// name that the tool looks up.
+inline constexpr int NOT_IN_LAYOUT = 3;
+
+// Ends the run with "File <path> cannot be opened: <reason>" and status
+// NOT_IN_LAYOUT unless `file`, opened from `path`, is valid. The reason is
+// "no such file", "no permission to read it", "it is a directory", "not a
+// netCDF file", or else the netCDF library's own text.
+void refuse_unopened(const NcFile& file, const char* path);
+
+// The dimension `name` of `file`, opened from `path`, after
+// refuse_unopened. Ends the run with "File <path> has no dimension
+// "<name>"" and status NOT_IN_LAYOUT when the file has none.
+NcDim* find_dim(const NcFile& file, const char* path, const char* name);
+
+// The same for a variable: "File <path> has no variable "<name>"".
+NcVar* find_var(const NcFile& file, const char* path, const char* name);
+
+// find_var for the data variable of a run, followed by
+// note_declared_missing.
+NcVar* find_data_var(const NcFile& file, const char* path, const char* name);
+
+// What anomfold and meshfit look up in the monthly grid file that gives
+// them the grid, in this order: the dimensions "lat", "lon" and "time",
+// then the variables "lat", "lon" and "time". The variable "time" must
+// exist, but its values are never read.
+struct InputGrid {
+  long nlat;    // the length of "lat"
+  long nlon;    // the length of "lon"
+  NcDim* time;  // the record dimension, whose length is read when needed
+  NcVar* lat;   // latitude of each row
+  NcVar* lon;   // longitude of each column
+};
+InputGrid find_grid(const NcFile& file, const char* path);
+
+// Ends the run with status 1 and "Variable "<name>" of <path> has the
+// dimensions (<first>, <second>, ...); the tools read (time, lat, lon)"
+// unless `var` has three dimensions, which anomfold and meshfit take by
+// position as (record, row, column).
+void refuse_other_than_three_dims(NcVar* var, const char* path);
+
+// Prints one line on standard error when `var` declares a "missing_value"
+// or "_FillValue" other than -999.0 (a value that a float cell would not
+// hold as -999.0): the tools take only -999.0 as missing, and the cells of
+// such a value pass for data. The line names the variable, the file, the
+// attributes and their values, and the README's section that turns such
+// cells into -999.0. Attributes that hold no number are passed over.
+void note_declared_missing(const NcFile& file, NcVar* var, const char* path);
+
+}  // namespace gridfile
+
+#endif  // MONTHGRID_GRIDFILE_LOOKUP_H
