@@ -2,6 +2,7 @@
 
 #include <netcdfcpp.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,17 +15,19 @@ namespace gridfile {
 
 namespace {
 
-// The first `n` values of a one-dimensional numeric variable `name` of
-// `file`, each converted to single precision as the tools read coordinates;
-// n < 0 takes them all. False when the file has no such variable, it holds
-// fewer than n values, or they cannot be read.
-bool coordinates(NcFile& file, const char* name, long n,
-                 std::vector<float>& values) {
+// The one-dimensional numeric variable `name` of `file` and its length, or
+// nullptr.
+NcVar* axis_variable(NcFile& file, const char* name, long& length) {
   NcVar* var = file.get_var(name);
-  if (var == nullptr || var->num_dims() != 1) return false;
-  const long length = var->get_dim(0)->size();
-  if (n < 0) n = length;
-  if (length < n) return false;
+  if (var == nullptr || var->num_dims() != 1 || var->type() == ncChar)
+    return nullptr;
+  length = var->get_dim(0)->size();
+  return var;
+}
+
+// The first `n` values of `var`, each converted to single precision as the
+// tools read coordinates. False when they cannot be read.
+bool axis_values(NcVar* var, long n, std::vector<float>& values) {
   std::vector<double> stored(static_cast<std::size_t>(n));
   // Read as doubles, which the C library converts from every numeric type.
   if (n > 0 && !var->get(stored.data(), n)) return false;
@@ -71,17 +74,24 @@ void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
   std::string base_lengths, anom_lengths;
   for (const char* axis : {LAT, LON}) {
     NcDim* dim = anom.get_dim(axis);
-    std::vector<float> anom_values, base_values;
-    if (dim == nullptr || !coordinates(anom, axis, dim->size(), anom_values) ||
-        !coordinates(base, axis, -1, base_values))
+    long anom_length = 0, base_length = 0;
+    NcVar* anom_var = axis_variable(anom, axis, anom_length);
+    NcVar* base_var = axis_variable(base, axis, base_length);
+    // A grid beyond the containers' sizes is refused by the run itself.
+    if (dim == nullptr || anom_var == nullptr || base_var == nullptr ||
+        dim->size() > anom_length || dim->size() > INT_MAX)
       continue;
-    if (base_values.size() != anom_values.size()) {
+    const long n = dim->size();
+    if (base_length != n) {
       const std::string separator = base_lengths.empty() ? "" : " and ";
-      base_lengths +=
-          separator + std::to_string(base_values.size()) + " " + axis;
-      anom_lengths += separator + std::to_string(anom_values.size());
+      base_lengths += separator + std::to_string(base_length) + " " + axis;
+      anom_lengths += separator + std::to_string(n);
       continue;
     }
+    std::vector<float> anom_values, base_values;
+    if (!axis_values(anom_var, n, anom_values) ||
+        !axis_values(base_var, n, base_values))
+      continue;
     for (std::size_t k = 0; k < anom_values.size(); ++k)
       if (!same_coordinate(base_values[k], anom_values[k]))
         fail(std::string("Base file ") + base_path + " and anomaly file " +

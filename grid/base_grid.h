@@ -29,10 +29,11 @@ inline constexpr double COORDINATE_TOLERANCE = 1e-4;
 //   dimension gives the line "Note: base file <base> holds <n> records of
 //   <var>; only the first 12 are read as the base climatology (are the base
 //   and anomaly files swapped?)" on standard error.
-// An axis that either file lacks as a one-dimensional numeric variable, or
-// whose values cannot be read, is not compared; nor is anything in a file
-// that failed to open. Every lookup here is silent, so that the run's own
-// lookups report what is missing, as they do without this check.
+// An axis that either file lacks as a one-dimensional numeric variable, whose
+// anomaly variable is shorter than its dimension, or whose values cannot be
+// read, is not compared; nor is anything in a file that failed to open.
+// Every lookup here is silent: the run's own lookups and checks report those
+// cases as they do without this one.
 void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
                      const char* anom_path, const char* var_name);
 
