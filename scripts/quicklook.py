@@ -6,10 +6,15 @@ Usage: quicklook.py FILE VAR [RECORD] [-o OUT.png] [--size WIDTHxHEIGHT]
 Longitude runs along x and latitude along y, at the file's own coordinate
 values (the variables named after the last two dimensions of VAR). Cells of
 exactly -999.0, the missing value of the monthly grid files, are drawn grey,
-whatever the variable's attributes say. The colour bar names the variable's
-units when it has any; values far outside the bulk take its end colours. RECORD (default 0) picks the entry along the first of
-three dimensions; a two-dimensional variable has none. Without -o the map
-goes to FILE with .nc replaced by _VAR_RECORD.png.
+and so are cells equal to a missing value that the variable declares
+("_FillValue", "missing_value"). The colour bar names the variable's units
+when it has any. It spans the data: a field of whole numbers over a short
+range (such as a land-sea mask's categories) or of a few distinct values gets
+one colour per value over its full range; another field of whole numbers
+gets its full range; in other fields values far outside the bulk take the
+end colours. RECORD (default 0) picks the entry along the first of three
+dimensions; a two-dimensional variable has none. Without -o the map goes to
+FILE with .nc replaced by _VAR_RECORD.png.
 
 Needs matplotlib and the netCDF4 module (Debian: python3-matplotlib and
 python3-netcdf4), which belong to the system's /usr/bin/python3.
@@ -28,6 +33,10 @@ import numpy as np  # noqa: E402
 
 MISSING = np.float32(-999.0)
 DPI = 100
+# A field of whole numbers spanning fewer values than this, or of at most
+# FEW_VALUES distinct values, gets one colour per value.
+MAX_WHOLE_NUMBER_COLOURS = 64
+FEW_VALUES = 12
 
 
 def size(text):
@@ -45,7 +54,7 @@ def arguments(argv):
     parser = argparse.ArgumentParser(
         prog="quicklook.py",
         description="Draw one record of a gridded netCDF variable as a PNG "
-        "world map; cells of exactly -999.0 are grey.")
+        "world map; cells of -999.0 or of a declared missing value are grey.")
     parser.add_argument("file", metavar="FILE")
     parser.add_argument("var", metavar="VAR")
     parser.add_argument("record", metavar="RECORD", type=int, nargs="?",
@@ -79,8 +88,9 @@ def edges(centres):
 
 
 def colour_range(values):
-    """The values that the colours span, and which ends of the colour bar
-    stand for values beyond it ("neither", "min", "max" or "both").
+    """The values that the colours of a continuous scale span, and which
+    ends of the colour bar stand for values beyond it ("neither", "min",
+    "max" or "both").
 
     The colours span all values, except those far from the bulk (beyond
     1.5 interquartile ranges outside the quartiles), such as cells that a
@@ -99,6 +109,67 @@ def colour_range(values):
     extend = {(False, False): "neither", (True, False): "min",
               (False, True): "max", (True, True): "both"}[(below, above)]
     return low, high, extend
+
+
+def discrete_values(values):
+    """The values that get a colour each, ascending, or None for a
+    continuous scale: every whole number from the least to the greatest of
+    a field of whole numbers over a short range, or the distinct values of
+    a field of a few values."""
+    if values.size == 0:
+        return None
+    distinct = np.unique(values)
+    whole = bool(np.all(distinct == np.round(distinct)))
+    if whole and distinct[-1] - distinct[0] < MAX_WHOLE_NUMBER_COLOURS:
+        return np.arange(distinct[0], distinct[-1] + 1)
+    if distinct.size <= FEW_VALUES:
+        return distinct
+    return None
+
+
+def colour_scale(values):
+    """The colour map, the norm, the colour bar's extensions and its ticks
+    (None for matplotlib's own) for the shown values."""
+    cmap = plt.get_cmap("viridis")
+    levels = discrete_values(values)
+    if levels is not None:
+        # One colour per value, taken evenly from the whole colour map, and
+        # bounds halfway between neighbouring values.
+        colours = cmap(np.linspace(0, 1, levels.size))
+        cmap = matplotlib.colors.ListedColormap(colours)
+        if levels.size == 1:
+            bounds = np.array([levels[0] - 0.5, levels[0] + 0.5])
+        else:
+            middle = (levels[:-1] + levels[1:]) / 2
+            bounds = np.concatenate(([2 * levels[0] - middle[0]], middle,
+                                     [2 * levels[-1] - middle[-1]]))
+        norm = matplotlib.colors.BoundaryNorm(bounds, levels.size)
+        ticks = levels if levels.size <= FEW_VALUES else None
+        return cmap, norm, "neither", ticks
+    cmap = cmap.copy()
+    if values.size and np.all(values == np.round(values)):
+        # Whole numbers over a wide range: all of it.
+        low, high, extend = values.min(), values.max(), "neither"
+    else:
+        low, high, extend = colour_range(values)
+    return cmap, matplotlib.colors.Normalize(low, high), extend, None
+
+
+def declared_missing(var, grid):
+    """Where `grid`, as stored, holds a missing value that `var` declares
+    in its "_FillValue" or "missing_value" attribute."""
+    missing = np.zeros(grid.shape, dtype=bool)
+    for name in ("_FillValue", "missing_value"):
+        if name not in var.ncattrs():
+            continue
+        for value in np.atleast_1d(var.getncattr(name)):
+            if isinstance(value, (str, bytes)):
+                continue
+            if np.isnan(value):
+                missing |= np.isnan(grid)
+            else:
+                missing |= grid == np.asarray(value).astype(grid.dtype)
+    return missing
 
 
 def fail(message):
@@ -131,9 +202,11 @@ def main(argv):
         lat, lat_label = axis(nc, lat_dim, var.shape[-2])
         lon, lon_label = axis(nc, lon_dim, var.shape[-1])
         units = getattr(var, "units", None)
+        stored = np.asarray(grid)
+        missing = declared_missing(var, stored)
 
-    grid = np.asarray(grid, dtype=np.float32)
-    cells = np.ma.masked_where(grid == MISSING, grid)
+    grid = np.asarray(stored, dtype=np.float32)
+    cells = np.ma.masked_where(missing | (grid == MISSING), grid)
     shown = cells.compressed()
     shown = shown[np.isfinite(shown)]
 
@@ -142,12 +215,10 @@ def main(argv):
     width, height = (p + 0.25 for p in args.size)
     fig, ax = plt.subplots(figsize=(width / DPI, height / DPI), dpi=DPI,
                            layout="constrained")
-    cmap = plt.get_cmap("viridis").copy()
+    cmap, norm, extend, ticks = colour_scale(shown)
     cmap.set_bad("grey")
-    low, high, extend = colour_range(shown)
-    mesh = ax.pcolormesh(edges(lon), edges(lat), cells, cmap=cmap,
-                         vmin=low, vmax=high)
-    bar = fig.colorbar(mesh, ax=ax, shrink=0.9, extend=extend)
+    mesh = ax.pcolormesh(edges(lon), edges(lat), cells, cmap=cmap, norm=norm)
+    bar = fig.colorbar(mesh, ax=ax, shrink=0.9, extend=extend, ticks=ticks)
     if units:
         bar.set_label(str(units))
     ax.set_xlabel(lon_label)
@@ -157,7 +228,7 @@ def main(argv):
     if shown.size:
         title += f"\nvalues from {shown.min():g} to {shown.max():g}"
     else:
-        title += "\nno value but -999.0"
+        title += "\nno value but missing cells"
     ax.set_title(title)
 
     out = args.output

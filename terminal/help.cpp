@@ -13,7 +13,8 @@ void answer_help_or_version(int argc, char** argv, const ToolHelp& tool) {
     const char* usage = tool.usage;
     if (std::strncmp(usage, PREFIX, sizeof PREFIX - 1) == 0)
       usage += sizeof PREFIX - 1;
-    std::printf("%s\n%sSee man %s\n", usage, tool.about, tool.name);
+    std::printf("%s\n%sSee man %s (before installing: man -l docs/man/%s.1)\n",
+                usage, tool.about, tool.name, tool.name);
   } else if (std::strcmp(argv[1], "--version") == 0) {
     std::printf("%s (monthgrid) %s\n", tool.name, MONTHGRID_VERSION);
   } else {

@@ -13,10 +13,10 @@ struct ToolHelp {
 };
 
 // With the single argument "--help", prints the usage line without
-// "Usage: ", the lines of `about` and "See man <name>" on standard output
-// and ends the process with status 0. With the single argument "--version",
-// prints "<name> (monthgrid) <version>" and ends likewise. Returns for every
-// other command line.
+// "Usage: ", the lines of `about` and "See man <name> (before installing:
+// man -l docs/man/<name>.1)" on standard output and ends the process with
+// status 0. With the single argument "--version", prints "<name> (monthgrid)
+// <version>" and ends likewise. Returns for every other command line.
 void answer_help_or_version(int argc, char** argv, const ToolHelp& tool);
 
 }  // namespace terminal

@@ -18,6 +18,12 @@ namespace {
 const std::string kTool = TOOL_PATH;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The grid of both inputs. The base's coordinates lie within the tolerance
+// of 1e-4 degrees of the anomaly file's, which the output carries.
+const std::vector<double> kAnomLat = {-45.5, 44.5}, kAnomLon = {10, 130, 250};
+const std::vector<double> kBaseLat = {-45.5 + 4e-5, 44.5},
+                          kBaseLon = {10, 130 - 8e-5, 250};
+
 // A 2 x 3 grid: base month m holds 100 m + cell, with -999 and NaN cells.
 File base_file(long months = 12) {
   std::vector<double> data;
@@ -30,7 +36,7 @@ File base_file(long months = 12) {
   data[2] = 10.0;
   data[3] = 4.0;
   data[5] = kNaN;
-  return fixture::monthly({-45, 45}, {0, 120, 240}, months, "tmp", data);
+  return fixture::monthly(kBaseLat, kBaseLon, months, "tmp", data);
 }
 
 // ntime records over a 2 x 3 grid: record t holds 0.25 t + 0.5 cell.
@@ -45,7 +51,7 @@ File anom_file(long ntime) {
     data[2] = -0.5;
     data[3] = 0.0;
   }
-  return fixture::monthly({-45.5, 44.5}, {10, 130, 250}, ntime, "tmp", data);
+  return fixture::monthly(kAnomLat, kAnomLon, ntime, "tmp", data);
 }
 
 }  // namespace
@@ -130,6 +136,14 @@ TEST(Anomfold, LargerBaseGridAndDoubleCoordinates) {
   const auto r = fixture::run(kTool, {dir.path("base.nc"), dir.path("anom.nc"),
                                       "pr", dir.path("out.nc")});
   EXPECT_EQ(r.status, 0) << r.out;
+  // Both differences from the anomaly file are noted on standard error.
+  EXPECT_EQ(r.err,
+            dir.expand("Note: base file @base.nc has 3 lat and 4 lon values, "
+                       "anomaly file @anom.nc 2 and 3; the base is read on "
+                       "the anomaly grid, through its first rows and columns\n"
+                       "Note: base file @base.nc holds 13 records of pr; only "
+                       "the first 12 are read as the base climatology (are "
+                       "the base and anomaly files swapped?)\n"));
   Reader nc(dir.path("out.nc"));
   EXPECT_EQ(nc.floats("lat"), (std::vector<float>{0.1f, 0.2f}));
   EXPECT_EQ(nc.floats("lon"), (std::vector<float>{0.3f, 1.7f, 2.9f}));
@@ -139,6 +153,111 @@ TEST(Anomfold, LargerBaseGridAndDoubleCoordinates) {
     for (int j = 0; j < 2; ++j)
       for (int i = 0; i < 3; ++i)
         EXPECT_EQ(got[(m * 2 + j) * 3 + i], 1000 * m + 10 * j + i + 0.5f);
+}
+
+// The base's own coordinates against the anomaly grid: a base of the same
+// size on another grid is refused before any output exists; a base of
+// another size, or of more than twelve records, is read as it comes with a
+// note; a base without coordinates is read as it comes, silently.
+TEST(Anomfold, BaseOnAnotherGrid) {
+  const std::string refused = "Base file @base.nc and anomaly file @anom.nc ";
+  const std::string sized_note =
+      "Note: base file @base.nc has 3 lat values, anomaly file @anom.nc 2; "
+      "the base is read on the anomaly grid, through its first rows and "
+      "columns\n";
+  const std::string records_note =
+      "Note: base file @base.nc holds 24 records of tmp; only the first 12 "
+      "are read as the base climatology (are the base and anomaly files "
+      "swapped?)\n";
+  struct Case {
+    const char* name;
+    std::function<File()> base;
+    int status;
+    std::string out;  // on refusal; a run prints its starting line
+    std::string err;
+  };
+  // The base of the other cases with one more row at the north; its first
+  // two rows are those of base_file(), so the sums are the same.
+  auto taller = [] {
+    File f = base_file();
+    f.dims[0].second = 3;
+    f.var("lat").values = {kBaseLat[0], kBaseLat[1], 60};
+    std::vector<double> data;
+    const std::vector<double> v = base_file().var("tmp").values;
+    for (int m = 0; m < 12; ++m) {
+      data.insert(data.end(), v.begin() + m * 6, v.begin() + m * 6 + 6);
+      data.insert(data.end(), {7, 8, 9});
+    }
+    f.var("tmp").values = data;
+    return f;
+  };
+  auto with = [](const char* axis, std::vector<double> values) {
+    return [=] {
+      File f = base_file();
+      f.var(axis).values = values;
+      return f;
+    };
+  };
+  const Case cases[] = {
+      {"north to south", with("lat", {44.5, -45.5}), 1,
+       refused + "have different lat values (44.5 and -45.5 at index 0)\n", ""},
+      {"longitudes from -180", with("lon", {-170, -50, 70}), 1,
+       refused + "have different lon values (-170 and 10 at index 0)\n", ""},
+      {"one longitude off by 2e-4", with("lon", {10, 130.0002, 250}), 1,
+       refused + "have different lon values (130.0002 and 130 at index 1)\n",
+       ""},
+      {"a not-a-number latitude", with("lat", {-45.5, kNaN}), 1,
+       refused + "have different lat values (nan and 44.5 at index 1)\n", ""},
+      {"coordinates within 1e-4", [] { return base_file(); }, 0, "", ""},
+      {"coordinates stored as double",
+       [] {
+         File f = base_file();
+         f.var("lat").type = NC_DOUBLE;
+         f.var("lon").type = NC_DOUBLE;
+         return f;
+       },
+       0, "", ""},
+      {"a larger base", taller, 0, "", sized_note},
+      {"a base of 24 records", [] { return base_file(24); }, 0, "",
+       records_note},
+      {"a base without coordinate variables, north to south",
+       [] {
+         File f = base_file();
+         f.vars.erase(f.vars.begin(), f.vars.begin() + 2);
+         return f;
+       },
+       0, "", ""},
+  };
+  // What the run gives with the base on the anomaly file's grid.
+  TempDir ref;
+  fixture::write(ref.path("base.nc"), base_file());
+  fixture::write(ref.path("anom.nc"), anom_file(24));
+  ASSERT_EQ(fixture::run(kTool, {ref.path("base.nc"), ref.path("anom.nc"),
+                                 "tmp", ref.path("out.nc")})
+                .status,
+            0);
+  const std::string expected = fixture::read_bytes(ref.path("out.nc"));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fixture::write(dir.path("base.nc"), c.base());
+    fixture::write(dir.path("anom.nc"), anom_file(24));
+    const auto r = fixture::run(
+        kTool,
+        {dir.path("base.nc"), dir.path("anom.nc"), "tmp", dir.path("out.nc")});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(r.err, dir.expand(c.err));
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, dir.expand(c.out));
+      // Nothing was created, not even the hidden temporary file.
+      EXPECT_EQ(fixture::entries(dir.dir),
+                (std::vector<std::string>{"anom.nc", "base.nc"}));
+    } else {
+      EXPECT_EQ(r.out, "Applying anomalies for tmp\n");
+      EXPECT_TRUE(fixture::read_bytes(dir.path("out.nc")) == expected);
+    }
+  }
 }
 
 // Failures: each row is one way for a run to end early.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "array.h"
+#include "base_grid.h"
 #include "filelock.h"
 #include "gridfile.h"
 #include "help.h"
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
   NcFile anom_file(anom_path, NcFile::ReadOnly);
   gridfile::lock_shared(base_file, base_path);
   gridfile::lock_shared(anom_file, anom_path);
+  gridfile::check_base_grid(base_file, base_path, anom_file, anom_path,
+                            var_name);
   NcFile& out_file = gridfile::begin_output(out_path);
 
   std::printf("Applying anomalies for %s\n", var_name);

@@ -1,0 +1,119 @@
+#include "base_grid.h"
+
+#include <netcdfcpp.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gridfile.h"
+
+namespace gridfile {
+
+namespace {
+
+// The one-dimensional numeric variable `name` of `file` and its length, or
+// nullptr.
+NcVar* axis_variable(NcFile& file, const char* name, long& length) {
+  NcVar* var = file.get_var(name);
+  if (var == nullptr || var->num_dims() != 1 || var->type() == ncChar)
+    return nullptr;
+  length = var->get_dim(0)->size();
+  return var;
+}
+
+// The first `n` values of `var`, each converted to single precision as the
+// tools read coordinates. False when they cannot be read.
+bool axis_values(NcVar* var, long n, std::vector<float>& values) {
+  std::vector<double> stored(static_cast<std::size_t>(n));
+  // Read as doubles, which the C library converts from every numeric type.
+  if (n > 0 && !var->get(stored.data(), n)) return false;
+  values.resize(stored.size());
+  for (std::size_t k = 0; k < stored.size(); ++k)
+    values[k] = to_single(stored[k]);
+  return true;
+}
+
+// Two coordinates are the same when they are within the tolerance, equal
+// (infinities of one sign) or both not a number.
+bool same_coordinate(float a, float b) {
+  if (a == b || (std::isnan(a) && std::isnan(b))) return true;
+  return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <=
+         COORDINATE_TOLERANCE;
+}
+
+// The shortest decimal text that reads back as `value`.
+std::string text_of(float value) {
+  char text[32];
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits,
+                  static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+void note(const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
+                     const char* anom_path, const char* var_name) {
+  if (!base.is_valid() || !anom.is_valid()) return;
+  // The lookups return nothing instead of ending the run; the previous
+  // setting comes back when this object goes.
+  NcError quiet(NcError::silent_nonfatal);
+
+  std::string base_lengths, anom_lengths;
+  for (const char* axis : {LAT, LON}) {
+    NcDim* dim = anom.get_dim(axis);
+    long anom_length = 0, base_length = 0;
+    NcVar* anom_var = axis_variable(anom, axis, anom_length);
+    NcVar* base_var = axis_variable(base, axis, base_length);
+    // A grid beyond the containers' sizes is refused by the run itself.
+    if (dim == nullptr || anom_var == nullptr || base_var == nullptr ||
+        dim->size() > anom_length || dim->size() > INT_MAX)
+      continue;
+    const long n = dim->size();
+    if (base_length != n) {
+      const std::string separator = base_lengths.empty() ? "" : " and ";
+      base_lengths += separator + std::to_string(base_length) + " " + axis;
+      anom_lengths += separator + std::to_string(n);
+      continue;
+    }
+    std::vector<float> anom_values, base_values;
+    if (!axis_values(anom_var, n, anom_values) ||
+        !axis_values(base_var, n, base_values))
+      continue;
+    for (std::size_t k = 0; k < anom_values.size(); ++k)
+      if (!same_coordinate(base_values[k], anom_values[k]))
+        fail(std::string("Base file ") + base_path + " and anomaly file " +
+             anom_path + " have different " + axis + " values (" +
+             text_of(base_values[k]) + " and " + text_of(anom_values[k]) +
+             " at index " + std::to_string(k) + ")");
+  }
+  if (!base_lengths.empty())
+    note(std::string("Note: base file ") + base_path + " has " + base_lengths +
+         " values, anomaly file " + anom_path + " " + anom_lengths +
+         "; the base is read on the anomaly grid, through its first rows and "
+         "columns");
+
+  NcVar* data = base.get_var(var_name);
+  if (data != nullptr && data->num_dims() >= 1) {
+    const long records = data->get_dim(0)->size();
+    if (records > MONTHS)
+      note(std::string("Note: base file ") + base_path + " holds " +
+           std::to_string(records) + " records of " + var_name +
+           "; only the first 12 are read as the base climatology (are the "
+           "base and anomaly files swapped?)");
+  }
+}
+
+}  // namespace gridfile

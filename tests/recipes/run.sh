@@ -1,0 +1,324 @@
+#!/usr/bin/env bash
+# Tries the README's recipes for bringing files from elsewhere into the
+# monthly grid layout ("Bringing your files into the layout"): each case
+# makes a file shaped like one from the wild from a CDL fixture beside this
+# script (ncgen), runs the recipe's NCO and CDO commands on it as the README
+# writes them, then runs the tools on the result and checks what they give.
+#
+# Usage: run.sh <case> <anomfold> <meshfit> <capfield> <source directory>
+set -euo pipefail
+case=$1
+anomfold=$(realpath "$2")
+meshfit=$(realpath "$3")
+capfield=$(realpath "$4")
+src=$(realpath "$5")
+here=$src/tests/recipes
+
+for tool in ncgen ncdump ncks ncap2 ncrename ncpdq ncwa ncecat ncatted cdo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is not installed (scripts/test.sh installs nco and cdo)"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+failures=0
+bad() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# Makes <name>.nc from the fixture <name>.cdl, in the classic format unless
+# a format (ncgen -k) is given.
+make_input() {
+  ncgen -k "${2:-classic}" -o "$1.nc" "$here/$1.cdl"
+}
+
+# Runs a tool, which must end with status 0, print exactly `expected` on
+# standard output and nothing on standard error.
+run_tool() {
+  local expected=$1
+  shift
+  local status=0
+  "$@" >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 0 ] || bad "$* ended with status $status: $(cat out.txt err.txt)"
+  [ "$(cat out.txt)" = "$expected" ] || bad "$* printed '$(cat out.txt)', not '$expected'"
+  [ ! -s err.txt ] || bad "$* wrote on standard error: $(cat err.txt)"
+}
+
+# Compares two texts, showing the difference.
+same() {
+  local what=$1 expected=$2 actual=$3
+  if ! diff -u <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >diff.txt; then
+    bad "$what"
+    head -n 20 diff.txt
+  fi
+}
+
+# The values of `var` in `file` as ncdump prints them, one per line ("_" for
+# a cell holding the variable's _FillValue).
+values() {
+  ncdump -v "$1" "$2" | awk -v var="$1" '
+    /^data:/ { data = 1; next }
+    data && !inside && $1 == var && $2 == "=" { inside = 1; sub(/^[^=]*=/, "") }
+    inside {
+      last = sub(/;.*/, "")
+      n = split($0, parts, ",")
+      for (k = 1; k <= n; k++) {
+        v = parts[k]
+        gsub(/[ \t]/, "", v)
+        if (v != "") print v
+      }
+      if (last) exit
+    }'
+}
+
+# The attribute line `var:att = ...` of the header of `file`, trimmed.
+attribute() {
+  ncdump -h "$3" | sed -n "s/^[[:space:]]*$1:$2 = \(.*\) ;\$/\1/p"
+}
+
+# The words given, one per line.
+lines() { printf '%s\n' "$@"; }
+
+# Checks that the missing cells of `var` in `file` hold -999.0, declared as
+# both "_FillValue" and "missing_value", and that the other cells are
+# `expected` (a list in which "_" marks a missing cell).
+expect_missing_as_layout() {
+  local var=$1 file=$2 expected=$3
+  same "_FillValue of $var in $file" "-999.f" "$(attribute "$var" _FillValue "$file")"
+  same "missing_value of $var in $file" "-999.f" \
+    "$(attribute "$var" missing_value "$file")"
+  same "values of $var in $file" "$expected" "$(values "$var" "$file")"
+}
+
+case $case in
+  reanalysis)
+    # The README's main recipe, command by command, on a netCDF-4 download
+    # of packed shorts over (valid_time, plev, latitude, longitude) that
+    # starts in August.
+    make_input era nc4
+    mv era.nc in.nc
+    ncks -O -3 -d plev,850.0 in.nc step1.nc
+    ncwa -O -a plev step1.nc step2.nc
+    ncpdq -O -U step2.nc step3.nc
+    ncap2 -O -s 'air=float(air); if(exists(air@missing_value) && !exists(air@_FillValue)) air.set_miss(air@missing_value); air.change_miss(-999.0f); air@missing_value=-999.0f' step3.nc step4.nc
+    ncrename -O -d .latitude,lat -d .longitude,lon -d .valid_time,time \
+      -v .latitude,lat -v .longitude,lon -v .valid_time,time step4.nc step5.nc
+    ncks -O -d time,5, step5.nc anom.nc
+    # January 2001 to December 2001 at 850 hPa: 0.25 K a month more on
+    # every cell, rows from north to south; one cell of January is missing.
+    expected=$(awk 'BEGIN {
+      for (t = 5; t < 17; t++)
+        for (j = 0; j < 3; j++)
+          for (i = 0; i < 2; i++)
+            print (t == 5 && j == 0 && i == 1) ? "_" : 270 + 10 * j + i + 0.25 * t
+    }')
+    expect_missing_as_layout air anom.nc "$expected"
+    # The file is both base and anomalies: every sum is twice the value.
+    run_tool "Applying anomalies for air" "$anomfold" anom.nc anom.nc air sum.nc
+    same "sums of anom.nc with itself" \
+      "$(awk '{ print $1 == "_" ? "_" : 2 * $1 }' <<<"$expected")" \
+      "$(values air sum.nc)"
+    run_tool "Regridding anom.nc" "$meshfit" 1.0 anom.nc air regridded.nc
+    # The input's time axis put back on an output ("What may surprise").
+    ncks -O -C -x -v time sum.nc dated.nc && ncks -A -v time anom.nc dated.nc
+    same "time of dated.nc" "$(values time anom.nc)" "$(values time dated.nc)"
+    same "time units of dated.nc" '"seconds since 1970-01-01"' \
+      "$(attribute time units dated.nc)"
+    ;;
+
+  missing)
+    # The missing-value step on the three ways of declaring missing cells:
+    # "missing_value" alone (a sea-ice series over hlat, hlon), "_FillValue"
+    # alone, and both. Each then goes through capfield, which must spare the
+    # missing cells: a missing value left as 1e36, 1e20 or -32767 would be
+    # clamped like data.
+    expected=$(awk 'BEGIN {
+      for (k = 0; k < 24; k++)
+        print (k == 0 || k == 9 || k == 14 || k == 20) ? "_" : (k < 12 ? 0.25 * k : 3)
+    }')
+    for fixture in missing_value:ice fill_value:tas both_values:pr; do
+      name=${fixture%%:*}
+      var=${fixture#*:}
+      make_input "$name"
+      ncap2 -O -s "$var=$var; if(exists($var@missing_value) && !exists($var@_FillValue)) $var.set_miss($var@missing_value); $var.change_miss(-999.0f); $var@missing_value=-999.0f" \
+        "$name.nc" step1.nc
+      ncrename -O -d .hlat,lat -d .hlon,lon -v .hlat,lat -v .hlon,lon \
+        step1.nc "$name-out.nc"
+      run_tool "" "$capfield" "$name-out.nc" "$var" max 3
+      expect_missing_as_layout "$var" "$name-out.nc" "$expected"
+      run_tool "Regridding $name-out.nc" "$meshfit" 1.0 "$name-out.nc" "$var" \
+        "$name-regridded.nc"
+    done
+    ;;
+
+  names)
+    # Coordinate variables "lat" and "lon" over the dimensions "latitude"
+    # and "longitude": the renaming of the main recipe, whose leading dots
+    # let it skip the names a file does not have.
+    make_input names
+    ncrename -O -d .latitude,lat -d .longitude,lon -d .valid_time,time \
+      -v .latitude,lat -v .longitude,lon -v .valid_time,time names.nc renamed.nc
+    run_tool "Regridding renamed.nc" "$meshfit" 1.0 renamed.nc z out.nc
+    # The field is its latitude, which the regridding reproduces in every
+    # cell of every record.
+    same "z of out.nc" \
+      "$(for t in 1 2; do values lat out.nc | awk '{ for (i = 0; i < 360; i++) print }'; done)" \
+      "$(values z out.nc)"
+    ;;
+
+  two_dimensional)
+    # A land-sea mask with no time axis, stored as bytes: a record dimension
+    # "time" with one record and a "time" variable, and the data as float.
+    make_input mask
+    ncecat -O -u time mask.nc step1.nc
+    ncap2 -O -s 'time[time]=1; lsm=float(lsm)' step1.nc mask3d.nc
+    run_tool "Regridding mask3d.nc" "$meshfit" 1.0 mask3d.nc lsm out.nc
+    same "records of out.nc" "1" "$(values time out.nc)"
+    same "lsm of mask3d.nc" "$(values lsm mask.nc)" "$(values lsm mask3d.nc)"
+    ;;
+
+  seam)
+    # A climatology on 30 .. 390, its seam meridian stored twice. meshfit
+    # takes it as it is; for anomfold, whose inputs must share one grid, the
+    # seam column is dropped and the longitudes moved into 0 .. 360.
+    make_input seam
+    make_input seam_anom
+    ncks -O -d lon,0,-2 seam.nc step1.nc
+    cdo -s sellonlatbox,0,360,-90,90 step1.nc base.nc
+    same "lon of base.nc" "$(values lon seam_anom.nc)" "$(values lon base.nc)"
+    run_tool "Applying anomalies for sst" "$anomfold" base.nc seam_anom.nc sst out.nc
+    # Month m at longitude x: 100 m + x / 10, plus the anomaly of 0.5.
+    same "sst of out.nc" \
+      "$(awk 'BEGIN { for (m = 0; m < 12; m++) for (j = 0; j < 2; j++)
+                        for (x = 10; x < 360; x += 20) print 100 * m + x / 10 + 0.5 }')" \
+      "$(values sst out.nc)"
+    run_tool "Regridding seam.nc" "$meshfit" 1.0 seam.nc sst as_stored.nc
+    run_tool "Regridding base.nc" "$meshfit" 1.0 base.nc sst moved.nc
+    cmp as_stored.nc moved.nc || bad "meshfit gives other bytes for the moved grid"
+    ;;
+
+  north_south_from_180)
+    # A base stored from north to south with longitudes from -180 against
+    # anomalies in the layout's order: anomfold refuses the pair as it is;
+    # the README's two commands bring the base into the anomalies' order.
+    make_input base_north_180
+    make_input anom_south_0
+    status=0
+    out=$("$anomfold" base_north_180.nc anom_south_0.nc tas refused.nc) || status=$?
+    same "anomfold on the base as stored" \
+      "1 Base file base_north_180.nc and anomaly file anom_south_0.nc have different lat values (60 and -60 at index 0)" \
+      "$status $out"
+    ncpdq -O -a -lat base_north_180.nc step1.nc
+    cdo -s -f nc sellonlatbox,0,360,-90,90 step1.nc base.nc
+    run_tool "Applying anomalies for tas" "$anomfold" base.nc anom_south_0.nc tas out.nc
+    # Month m at latitude y and longitude x: 1000 m + 10 (y / 30 + 2) +
+    # x / 90 + 0.5; cell (0, 0, 90) of the first month is missing.
+    same "tas of out.nc" \
+      "$(awk 'BEGIN { for (m = 0; m < 12; m++) for (y = -60; y <= 60; y += 60)
+                        for (x = 0; x < 360; x += 90)
+                          print (m == 0 && y == 0 && x == 90) ? "_" : 1000 * m + 10 * (y / 30 + 2) + x / 90 + 0.5 }')" \
+      "$(values tas out.nc)"
+    ;;
+
+  packed)
+    # Packed shorts with a packed missing value, unpacked to float with the
+    # missing cells as -999.0 by one CDO command; then clamped.
+    make_input packed
+    cdo -s -f nc -b F32 setmissval,-999 packed.nc unpacked.nc
+    run_tool "" "$capfield" unpacked.nc t2m min 245
+    expected=$(awk 'BEGIN {
+      for (k = 0; k < 24; k++) {
+        v = 0.5 * (2 * k - 20) + 250
+        print (k == 5 || k == 17) ? "_" : (v < 245 ? 245 : v)
+      }
+    }')
+    expect_missing_as_layout t2m unpacked.nc "$expected"
+    run_tool "Regridding unpacked.nc" "$meshfit" 0.5 unpacked.nc t2m out.nc
+    ;;
+
+  dimension_order)
+    # The data variable over (lat, lon, time), reordered by ncpdq.
+    make_input order
+    ncpdq -O -a time,lat,lon order.nc reordered.nc
+    run_tool "Regridding reordered.nc" "$meshfit" 1.0 reordered.nc z out.nc
+    same "z of out.nc" \
+      "$(for t in 1 2; do values lat out.nc | awk '{ for (i = 0; i < 360; i++) print }'; done)" \
+      "$(values z out.nc)"
+    ;;
+
+  layout_differences)
+    # A fixed "time" dimension, double latitudes, int longitudes, a float
+    # time axis and global attributes: every tool takes the file as it is
+    # and gives what it gives for the same values in the layout itself.
+    make_input loose
+    sed -e 's/^netcdf loose/netcdf strict/' -e 's/time = 12 ;/time = UNLIMITED ;/' \
+      -e 's/double lat(lat)/float lat(lat)/' -e 's/int lon(lon)/float lon(lon)/' \
+      -e 's/float time(time)/int time(time)/' -e '/units = "days/d' \
+      -e '/^\t\t:/d' -e '/global attributes/d' \
+      -e 's/^ time = .*/ time = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 ;/' \
+      "$here/loose.cdl" >strict.cdl
+    ncgen -k classic -o strict.nc strict.cdl
+    for form in loose strict; do
+      run_tool "Applying anomalies for tas" "$anomfold" $form.nc $form.nc tas $form-sum.nc
+      run_tool "Regridding $form.nc" "$meshfit" 0.5 $form.nc tas $form-half.nc
+      cp $form.nc $form-capped.nc
+      run_tool "" "$capfield" $form-capped.nc tas max 500
+    done
+    cmp loose-sum.nc strict-sum.nc || bad "anomfold gives other bytes for loose.nc"
+    cmp loose-half.nc strict-half.nc || bad "meshfit gives other bytes for loose.nc"
+    same "tas of loose-capped.nc" "$(values tas strict-capped.nc)" \
+      "$(values tas loose-capped.nc)"
+    ;;
+
+  cdo_grids)
+    # The grid descriptions in docs/grids describe meshfit's target grids
+    # exactly, and within the source's latitudes cdo remapbil onto them
+    # agrees with meshfit to within rounding.
+    make_input coarse
+    for res in 0.5 1.0; do
+      run_tool "Regridding coarse.nc" "$meshfit" $res coarse.nc z mine.nc
+      cdo -s -f nc "remapbil,$src/docs/grids/meshfit_$res.txt" coarse.nc cdo.nc
+      for axis in lat lon; do
+        same "$axis of the $res grid" "$(values $axis mine.nc)" "$(values $axis cdo.nc)"
+      done
+      # The README's comparison: the range of the differences, here only
+      # between the outermost source rows (-75 .. 75).
+      cdo -s infon -sub -sellonlatbox,0,360,-75,75 mine.nc \
+        -sellonlatbox,0,360,-75,75 cdo.nc >infon.txt
+      # Its second line ends in ": <minimum> <mean> <maximum> : z".
+      awk -F: 'NR == 2 { split($(NF - 1), r, " "); found = 1
+                         if (r[1] < -1e-5 || r[3] > 1e-5) exit 1 }
+               END { exit !found }' infon.txt ||
+        bad "cdo remapbil differs from meshfit $res: $(cat infon.txt)"
+    done
+    ;;
+
+  bounded)
+    # Ice fractions whose rows stop at -77.4: the extrapolation south of it
+    # leaves 0 .. 1, and clamping the output brings it back.
+    make_input ice_fraction
+    run_tool "Regridding ice_fraction.nc" "$meshfit" 1.0 ice_fraction.nc ice out.nc
+    values ice out.nc | awk '$1 < 0 || $1 > 1 { beyond = 1 } END { exit !beyond }' ||
+      bad "the extrapolated ice fractions stay within 0 .. 1: nothing to clamp"
+    cp out.nc unclamped.nc
+    run_tool "" "$capfield" out.nc ice min 0
+    run_tool "" "$capfield" out.nc ice max 1
+    paste <(values ice unclamped.nc) <(values ice out.nc) | awk '
+      { want = $1 < 0 ? 0 : ($1 > 1 ? 1 : $1) }
+      $2 != want { print "cell " NR ": " $1 " became " $2; wrong = 1 }
+      END { exit wrong }' || bad "clamped ice fractions"
+    ;;
+
+  *)
+    echo "unknown case $case"
+    exit 2
+    ;;
+esac
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$case: the recipe works"
