@@ -43,21 +43,25 @@ struct Ended {
   std::string err;  // everything written to standard error
 };
 
-// Reads what `fd` holds now without waiting.
-void drain(int fd, std::string& into) {
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return;
-    into.append(buf, static_cast<std::size_t>(n));
-  }
-}
+// What reading a run's standard error gave.
+enum class Read { MORE, END, HUNG };
 
-// Waits until `fd` has something to read; false after two minutes, a guard
-// against a run that hangs.
-bool readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 120'000) > 0;
+// Waits for what `fd` gives next and appends it to `into`: MORE, or END at
+// the end of the run's standard error (the end of the pipe, or an error on
+// the terminal once the run has closed it). HUNG after two minutes without
+// anything, a guard against a run that hangs.
+Read read_more(int fd, std::string& into) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 120'000) <= 0) return Read::HUNG;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      into.append(buf, static_cast<std::size_t>(n));
+      return Read::MORE;
+    }
+    if (n == 0 || errno != EAGAIN) return Read::END;
+  }
 }
 
 // The readings of the clock that an interrupted run is given: the start
@@ -134,31 +138,19 @@ Ended run_on_clock(const std::vector<std::string>& args, Stderr where,
     const std::string readings(READINGS, 't');
     EXPECT_EQ(write(clock_ends[1], readings.data(), readings.size()),
               static_cast<ssize_t>(readings.size()));
-    while (run.err.find('%') == std::string::npos) {
-      if (!readable(reader)) {
-        ADD_FAILURE() << "no line was drawn";
-        break;
-      }
-      drain(reader, run.err);
-    }
-    kill(pid, SIGINT);
+    Read got = Read::MORE;
+    while (got == Read::MORE && run.err.find('%') == std::string::npos)
+      got = read_more(reader, run.err);
+    EXPECT_EQ(got, Read::MORE) << "no line was drawn";
+    kill(pid, got == Read::HUNG ? SIGKILL : SIGINT);
   }
-  // Everything until the run closes standard error at its end (the reader
-  // then sees the end of the pipe, or an error on the terminal), then the
+  // Everything until the run closes standard error at its end, then the
   // run's status.
-  for (;;) {
-    if (!readable(reader)) {
-      ADD_FAILURE() << "the run hung";
-      kill(pid, SIGKILL);
-      break;
-    }
-    char buf[4096];
-    const ssize_t n = read(reader, buf, sizeof buf);
-    if (n > 0) {
-      run.err.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EAGAIN) {
-      break;
-    }
+  Read got = Read::MORE;
+  while (got == Read::MORE) got = read_more(reader, run.err);
+  if (got == Read::HUNG) {
+    ADD_FAILURE() << "the run hung";
+    kill(pid, SIGKILL);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
