@@ -365,7 +365,10 @@ std::uint32_t bits(float v) {
 // wins. The products and sums run in the order of the blend, so the first
 // not-a-number term of a[p], a[q], b[p], b[q] (a the lower row, p the left
 // column) gives the bits, and in each term the value comes before its
-// weights. Both operations give the same bits.
+// weights. regrid_circular_x forms such cells in this fixed order (the
+// regridding tool's outputs keep their bits); regrid leaves the order of
+// each product's and sum's operands to the compiler, so only that its cell
+// is not a number is checked.
 TEST(Bilinear, NotANumberBitsFollowTheBlendsOrder) {
 #if !defined(__x86_64__)
   GTEST_SKIP() << "the bits are those of x86-64's floating-point unit";
@@ -439,19 +442,18 @@ TEST(Bilinear, NotANumberBitsFollowTheBlendsOrder) {
     SCOPED_TRACE(c.name);
     Array src(2, 2, -999.0f);
     load(src, c.cells);
-    for (Op op : {Op::kPlain, Op::kCircular}) {
-      const std::vector<float> got = run(op, src, sx, sy, {c.x}, {c.y}, 2);
-      EXPECT_EQ(bits(got[0]), c.want)
-          << std::hex << (op == Op::kPlain ? "regrid " : "circular ")
-          << bits(got[0]);
-    }
+    const std::vector<float> got =
+        run(Op::kCircular, src, sx, sy, {c.x}, {c.y}, 2);
+    EXPECT_EQ(bits(got[0]), c.want) << std::hex << bits(got[0]);
+    EXPECT_TRUE(std::isnan(run(Op::kPlain, src, sx, sy, {c.x}, {c.y}, 2)[0]));
   }
 }
 
 // The same on whole target grids, whose columns the wrap-around regridding
 // blends in blocks over vectors of cells: every cell next to a not-a-number
 // source value gets the bits of the first one of its four, including the
-// cells of the wrap-around pair, and no other cell is not a number.
+// cells of the wrap-around pair, and no other cell is not a number (regrid:
+// the same cells are not a number).
 TEST(Bilinear, NotANumberBitsHoldAcrossWholeGrids) {
   // Source columns at 0, 10, .., 70 (x_max 80), rows at 0, 10, 20, 30;
   // targets at 0.25, 0.75, .. and 5, 15, 25, so that target (x, y) lies in
@@ -493,6 +495,8 @@ TEST(Bilinear, NotANumberBitsHoldAcrossWholeGrids) {
                          [](float f) { return std::isnan(f); });
         if (first == std::end(four))
           EXPECT_FALSE(std::isnan(v));
+        else if (op == Op::kPlain)
+          EXPECT_TRUE(std::isnan(v));
         else
           EXPECT_EQ(bits(v), quiet_bits(*first)) << std::hex << bits(v);
       }
