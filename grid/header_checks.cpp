@@ -67,8 +67,8 @@ class Header {
   void items(std::uint64_t n, std::uint64_t each) {
     if (ok() && n > left() / each) ended_ = true;
   }
-  // Flags the header as breaking the format's rules; the walk goes on
-  // reading nothing more.
+  // Flags the header as damaged (a rule of the format broken, or a seek that
+  // failed); later reads then read nothing.
   void mark_damaged() { bad_ = true; }
 
  private:
