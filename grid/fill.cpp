@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "array.h"
+#include "bracket.h"
 
 namespace {
 
@@ -83,15 +84,6 @@ void fill_missing_cells(Grid& grid) {
       [&](int from, int to) { grid.copy_row(from, to); });
 }
 
-// The bracket index of `v` on the ascending coordinates c[0 .. n - 1]: the
-// first i in 0 .. n - 2 with v <= c[i + 1], or n - 2 if there is none. The
-// test moving on is strict and ordered, so a not-a-number `v` gets 0.
-int bracket(float v, const float* c, int n) {
-  int i = 0;
-  while (i < n - 2 && v > c[i + 1]) ++i;
-  return i;
-}
-
 }  // namespace
 
 void Array::fix_missing() { fill_missing_cells(*this); }
@@ -100,8 +92,14 @@ void IntArray::fix_missing() { fill_missing_cells(*this); }
 
 int IntArray::interpolate(float x, float y, const float* src_x,
                           const float* src_y) const {
-  const int i = bracket(x, src_x, nx);
-  const int k = bracket(y, src_y, ny);
+  // The bracket indices of the point are those of the regridding's forward
+  // sweep run over the one target: the first pair (src_x[i], src_x[i + 1])
+  // with x <= src_x[i + 1], else the last pair, and likewise for y; a
+  // not-a-number coordinate gets 0.
+  int i = 0;
+  int k = 0;
+  grid_internal::find_brackets(&x, 1, src_x, nx - 2, &i);
+  grid_internal::find_brackets(&y, 1, src_y, ny - 2, &k);
   const double x0 = static_cast<double>(src_x[i]);
   const double x1 = static_cast<double>(src_x[i + 1]);
   const double y0 = static_cast<double>(src_y[k]);

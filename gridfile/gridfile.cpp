@@ -134,13 +134,6 @@ void refuse_overwrite(const char* out, const char* in) {
     fail(std::string("Refusing to overwrite input file ") + out);
 }
 
-void refuse_truncated(const char* path) {
-  if (is_truncated(path))
-    fail(std::string("File ") + path + " is shorter than its header says");
-  if (has_damaged_header(path))
-    fail(std::string("File ") + path + " has a damaged header");
-}
-
 void fail(const std::string& line) { fail(line, 1); }
 
 void fail(const std::string& line, int status) {

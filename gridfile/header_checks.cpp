@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "gridfile.h"
@@ -56,7 +57,8 @@ class Header {
   void skip(std::uint64_t bytes) {
     if (bytes > left()) ended_ = true;
     if (!ok()) return;
-    if (std::fseek(file_, static_cast<long>(bytes), SEEK_CUR) != 0) fail();
+    if (std::fseek(file_, static_cast<long>(bytes), SEEK_CUR) != 0)
+      mark_damaged();
   }
   // A count of items that take at least `each` bytes apiece. The netCDF
   // library allocates for the count before it reads the items, so a count
@@ -65,7 +67,9 @@ class Header {
   void items(std::uint64_t n, std::uint64_t each) {
     if (ok() && n > left() / each) ended_ = true;
   }
-  void fail() { bad_ = true; }
+  // Flags the header as damaged (a rule of the format broken, or a seek that
+  // failed); later reads then read nothing.
+  void mark_damaged() { bad_ = true; }
 
  private:
   std::uint64_t left() {
@@ -138,7 +142,7 @@ std::uint64_t list_count(Header& h, std::uint64_t want, int count_bytes,
                          std::uint64_t each) {
   const std::uint64_t tag = h.uint(4);
   const std::uint64_t n = h.uint(count_bytes);
-  if (n != 0 && tag != want) h.fail();
+  if (n != 0 && tag != want) h.mark_damaged();
   h.items(n, each);
   return n;
 }
@@ -147,7 +151,7 @@ std::uint64_t list_count(Header& h, std::uint64_t want, int count_bytes,
 void skip_name(Header& h, int count_bytes) {
   const std::uint64_t length = h.uint(count_bytes);
   h.skip(padded(length));
-  if (h.ok() && length > MAX_NAME) h.fail();
+  if (h.ok() && length > MAX_NAME) h.mark_damaged();
 }
 
 // Skips an attribute list.
@@ -157,7 +161,7 @@ void skip_attributes(Header& h, int count_bytes, std::uint64_t version) {
   for (std::uint64_t a = 0; a < n && h.ok(); ++a) {
     skip_name(h, count_bytes);
     const std::uint64_t size = type_size(h.uint(4), version);
-    if (size == 0) return h.fail();
+    if (size == 0) return h.mark_damaged();
     h.skip(padded(times(size, h.uint(count_bytes))));
   }
 }
@@ -210,12 +214,12 @@ Verdict check_header(const char* path) {
     skip_name(h, count_bytes);
     const std::uint64_t ndims = h.uint(count_bytes);
     h.items(ndims, cb);
-    if (ndims > MAX_VAR_DIMS) h.fail();
+    if (ndims > MAX_VAR_DIMS) h.mark_damaged();
     Variable var{false, 1, 0};
     for (std::uint64_t k = 0; k < ndims && h.ok(); ++k) {
       const std::uint64_t id = h.uint(count_bytes);
       if (id >= dims.size()) {
-        h.fail();
+        h.mark_damaged();
         break;
       }
       if (k == 0 && id == record_dim) {
@@ -226,7 +230,7 @@ Verdict check_header(const char* path) {
     }
     skip_attributes(h, count_bytes, version);
     const std::uint64_t size = type_size(h.uint(4), version);
-    if (size == 0) h.fail();
+    if (size == 0) h.mark_damaged();
     var.size = times(var.size, size);
     h.uint(count_bytes);  // the stored size, which overflows for big ones
     var.begin = h.uint(offset_bytes);
@@ -266,6 +270,18 @@ bool is_truncated(const char* path) {
 
 bool has_damaged_header(const char* path) {
   return check_header(path) == Verdict::DAMAGED;
+}
+
+void refuse_truncated(const char* path) {
+  // One walk over the header gives both verdicts.
+  switch (check_header(path)) {
+    case Verdict::SHORT:
+      fail(std::string("File ") + path + " is shorter than its header says");
+    case Verdict::DAMAGED:
+      fail(std::string("File ") + path + " has a damaged header");
+    case Verdict::FINE:
+      break;
+  }
 }
 
 }  // namespace gridfile

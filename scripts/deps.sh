@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake make libnetcdf-dev libnetcdf-cxx-legacy-dev netcdf-bin
           libgtest-dev man-db groff-base
+          # The format test checks every source against .clang-format.
+          clang-format
           # The Python package, its tests and its xarray/Dask layer.
           python3-dev pybind11-dev python3-numpy python3-pytest python3-xarray
           python3-dask python3-distributed python3-netcdf4 "$@")

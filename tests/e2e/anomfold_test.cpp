@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -258,6 +259,69 @@ TEST(Anomfold, BaseOnAnotherGrid) {
       EXPECT_TRUE(fixture::read_bytes(dir.path("out.nc")) == expected);
     }
   }
+}
+
+namespace {
+
+// Stores cell `index` (row-major over records, rows and columns) of the float
+// variable `var` with exactly the bits `bits`: the fixture writes doubles,
+// whose conversion would quiet a signalling not-a-number.
+void put_bits(const std::string& path, const char* var, size_t index,
+              std::uint32_t bits) {
+  int id = -1;
+  int varid = -1;
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(id, var, &varid), NC_NOERR);
+  const size_t cols = 3;
+  const size_t rows = 2;
+  const size_t at[] = {index / (rows * cols), index / cols % rows,
+                       index % cols};
+  const float value = fixture::from_bits(bits);
+  ASSERT_EQ(nc_put_var1_float(id, varid, at, &value), NC_NOERR);
+  ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+}  // namespace
+
+// Not-a-number cells keep their bits: a base value that is not a number
+// passes on, quieted, whatever the anomaly holds; otherwise an anomaly that
+// is not a number passes on, quieted; sign and payload stay. A missing value
+// on the other side still makes the cell missing.
+TEST(Anomfold, NotANumberBitsPassOn) {
+  const std::uint32_t missing = fixture::bits(-999.0f);
+  const struct {
+    const char* name;
+    size_t cell;  // the same in both inputs and the output (one year)
+    std::uint32_t base, anom, want;
+  } cases[] = {
+      {"quiet base, finite anomaly", 0, 0x7fc01234u, 0x3f800000u, 0x7fc01234u},
+      {"signalling base comes out quiet", 1, 0x7f800321u, 0x3f800000u,
+       0x7fc00321u},
+      {"base before anomaly, sign kept", 2, 0xffc00042u, 0x7fc00777u,
+       0xffc00042u},
+      {"signalling base before signalling anomaly", 3, 0x7f800321u, 0xff800999u,
+       0x7fc00321u},
+      {"finite base, signalling anomaly", 4, 0x40000000u, 0xff800555u,
+       0xffc00555u},
+      {"base not a number, anomaly missing", 5, 0x7fc01234u, missing, missing},
+      {"base missing, anomaly not a number", 6, missing, 0x7f800321u, missing},
+  };
+  TempDir dir;
+  const std::string base = dir.path("base.nc"), anom = dir.path("anom.nc"),
+                    out = dir.path("out.nc");
+  fixture::write(base, base_file());
+  fixture::write(anom, anom_file(12));
+  for (const auto& c : cases) {
+    put_bits(base, "tmp", c.cell, c.base);
+    put_bits(anom, "tmp", c.cell, c.anom);
+  }
+  const auto r = fixture::run(kTool, {base, anom, "tmp", out});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<float> got = Reader(out).floats("tmp");
+  ASSERT_EQ(got.size(), 72u);
+  for (const auto& c : cases)
+    EXPECT_EQ(fixture::bits(got[c.cell]), c.want)
+        << c.name << ": " << std::hex << fixture::bits(got[c.cell]);
 }
 
 // Failures: each row is one way for a run to end early.

@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,15 +229,14 @@ TEST(Endings, SignalLeavesTheOutputAsItWas) {
     TempDir capture;
     const Started run =
         start(c.tool, args_of(c.tool, dir, "tas", out), capture.path("stdout"));
-    // Half-way: once 40 MB of the output are written.
-    bool running = true;
-    while (running && temporary_size(dir) < 40L * 1024 * 1024) {
-      const timespec pause{0, 1000000};
-      nanosleep(&pause, nullptr);
-      running = waitpid(run.pid, nullptr, WNOHANG) == 0;
-    }
-    ASSERT_TRUE(running) << "the run ended before it was interrupted";
-    ASSERT_EQ(kill(run.pid, c.sig), 0);
+    // Half-way: once 40 MB of the output are written, as the directory's
+    // changes tell.
+    fixture::Watch watch(dir.dir, run.pid);
+    const auto outcome =
+        watch.until([&] { return temporary_size(dir) >= 40L * 1024 * 1024; });
+    if (outcome != fixture::Watch::Outcome::ENDED) kill(run.pid, c.sig);
+    ASSERT_EQ(outcome, fixture::Watch::Outcome::READY)
+        << "the run ended or hung before it was interrupted";
     EXPECT_EQ(wait_for(run), 128 + c.sig);
     EXPECT_EQ(fixture::read_bytes(out), kEarlier);
     EXPECT_EQ(fixture::entries(dir.dir), before);
@@ -302,8 +300,9 @@ TEST(Endings, SuccessReplacesTheOutputWhole) {
 }
 
 // Two runs writing one output at the same time: a long run, and a short one
-// started and ended while the long one writes. Each writes a file of its
-// own, so the output is the whole result of the run that ended last.
+// started and ended while the long one is half-way through its file. Each
+// writes a file of its own, so the output is the whole result of the run that
+// ended last.
 TEST(Endings, ConcurrentRunsLeaveOneWholeOutput) {
   TempDir dir;
   write_series(dir.path("long.nc"), 18, 36, 100);
@@ -328,19 +327,22 @@ TEST(Endings, ConcurrentRunsLeaveOneWholeOutput) {
     }
     return largest;
   };
-  bool running = true;
-  while (running && largest_new_file() < 10L * 1024 * 1024) {
-    const timespec pause{0, 1000000};
-    nanosleep(&pause, nullptr);
-    running = waitpid(long_run.pid, nullptr, WNOHANG) == 0;
-  }
-  ASSERT_TRUE(running) << "the long run ended before the short one started";
+  fixture::Watch watch(dir.dir, long_run.pid);
+  const auto outcome =
+      watch.until([&] { return largest_new_file() >= 10L * 1024 * 1024; });
+  // The long run is held (SIGSTOP) with its file half written while the
+  // short one runs, so that it ends last however the machine is loaded.
+  if (outcome != fixture::Watch::Outcome::ENDED) kill(long_run.pid, SIGSTOP);
+  ASSERT_EQ(outcome, fixture::Watch::Outcome::READY)
+      << "the long run ended or hung before the short one started";
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(long_run.pid, &wstatus, WUNTRACED), long_run.pid);
+  ASSERT_TRUE(WIFSTOPPED(wstatus)) << "the long run ended before it was held";
   const Started short_run =
       start(kMeshfit, {"0.5", dir.path("short.nc"), "tas", dir.path("out.nc")},
             capture.path("short"));
   EXPECT_EQ(wait_for(short_run), 0);
-  EXPECT_EQ(waitpid(long_run.pid, nullptr, WNOHANG), 0)
-      << "the long run ended before the short one";
+  kill(long_run.pid, SIGCONT);
   EXPECT_EQ(wait_for(long_run), 0);
   EXPECT_TRUE(fixture::read_bytes(dir.path("out.nc")) ==
               fixture::read_bytes(dir.path("ref.nc")));

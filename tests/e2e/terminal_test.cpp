@@ -3,20 +3,26 @@
 // on SIGINT, never written when standard error is not a terminal, and never
 // changing standard output or the files.
 //
-// A run of a couple of records takes milliseconds, and the line appears
-// only after half a second. So the test stretches the run: it lets the tool
-// run for a moment, stops it (SIGSTOP) for a tenth of a second, and so on
-// until the tool ends. The tool's monotonic clock counts the stopped time,
-// so each record finished after a pause is due for a redraw.
+// The line appears only after half a second of a run and is redrawn at
+// most ten times a second, while a run of a few records takes milliseconds.
+// So the tools run here on a clock of the test's own (test_clock.cpp,
+// preloaded): every reading is 150 milliseconds after the one before, so
+// the line is drawn at fixed records. To interrupt a run, the test also
+// hands the clock its readings: the run cannot go beyond them, and the
+// test sends SIGINT once it has read a drawn line. Nothing depends on how
+// fast the machine runs the tool or the test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,34 +37,51 @@ constexpr int RECORDS = 30;
 // Where the tool's standard error goes.
 enum class Stderr { TERMINAL, PIPE };
 
-struct Stretched {
+struct Ended {
   int status = -1;  // exit status, or 128 + signal
   std::string out;  // standard output
   std::string err;  // everything written to standard error
 };
 
-// Reads what `fd` holds now without waiting.
-void drain(int fd, std::string& into) {
-  char buf[4096];
+// What reading a run's standard error gave.
+enum class Read { MORE, END, HUNG };
+
+// Waits for what `fd` gives next and appends it to `into`: MORE, or END at
+// the end of the run's standard error (the end of the pipe, or an error on
+// the terminal once the run has closed it). HUNG after two minutes without
+// anything, a guard against a run that hangs.
+Read read_more(int fd, std::string& into) {
   for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 120'000) <= 0) return Read::HUNG;
+    char buf[4096];
     const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return;
-    into.append(buf, static_cast<std::size_t>(n));
+    if (n > 0) {
+      into.append(buf, static_cast<std::size_t>(n));
+      return Read::MORE;
+    }
+    if (n == 0 || errno != EAGAIN) return Read::END;
   }
 }
 
-// Runs `args` with standard error on a new pseudo-terminal (as its
-// controlling terminal, in the foreground) or on a pipe, stretched as the
-// file comment says. With `interrupt`, sends SIGINT as soon as a percentage
-// has been drawn.
-Stretched run_stretched(const std::vector<std::string>& args, Stderr where,
-                        bool interrupt, const TempDir& dir) {
+// The readings of the clock that an interrupted run is given: the start
+// and the first records, enough for the line to be drawn a few times.
+constexpr int READINGS = 10;
+
+// Runs `args` on the test's clock with standard error on a new
+// pseudo-terminal (as its controlling terminal, in the foreground) or on a
+// pipe. With `interrupt`, the run gets READINGS readings of the clock and
+// SIGINT once a percentage has been drawn.
+Ended run_on_clock(const std::vector<std::string>& args, Stderr where,
+                   bool interrupt, const TempDir& dir) {
   const std::string out_path = dir.path("stdout");
   std::vector<char*> argv;
   for (const std::string& a : args)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  int clock_ends[2] = {-1, -1};
+  if (interrupt && pipe(clock_ends) != 0) ADD_FAILURE() << "pipe failed";
   int reader = -1;
   int pipe_ends[2] = {-1, -1};
   pid_t pid = -1;
@@ -86,10 +109,23 @@ Stretched run_stretched(const std::vector<std::string>& args, Stderr where,
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
+    setenv("LD_PRELOAD", TEST_CLOCK_PATH, 1);
+    if (interrupt) {
+      close(clock_ends[1]);
+      setenv("MONTHGRID_TEST_CLOCK_FD", std::to_string(clock_ends[0]).c_str(),
+             1);
+    }
+    // A sanitizer build wants its run-time library loaded first.
+    const char* asan = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           ((asan != nullptr ? std::string(asan) + ":" : std::string()) +
+            "verify_asan_link_order=0")
+               .c_str(),
+           1);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  Stretched run;
+  Ended run;
   if (pid < 0) {
     ADD_FAILURE() << "could not start " << args[0];
     return run;
@@ -97,22 +133,29 @@ Stretched run_stretched(const std::vector<std::string>& args, Stderr where,
   if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) | O_NONBLOCK);
 
-  int wstatus = 0;
-  bool interrupted = false;
-  for (;;) {
-    usleep(2000);
-    kill(pid, SIGSTOP);
-    drain(reader, run.err);
-    if (interrupt && !interrupted && run.err.find('%') != std::string::npos) {
-      kill(pid, SIGINT);
-      interrupted = true;
-    }
-    usleep(110000);
-    kill(pid, SIGCONT);
-    if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+  if (interrupt) {
+    close(clock_ends[0]);
+    const std::string readings(READINGS, 't');
+    EXPECT_EQ(write(clock_ends[1], readings.data(), readings.size()),
+              static_cast<ssize_t>(readings.size()));
+    Read got = Read::MORE;
+    while (got == Read::MORE && run.err.find('%') == std::string::npos)
+      got = read_more(reader, run.err);
+    EXPECT_EQ(got, Read::MORE) << "no line was drawn";
+    kill(pid, got == Read::HUNG ? SIGKILL : SIGINT);
   }
-  drain(reader, run.err);
+  // Everything until the run closes standard error at its end, then the
+  // run's status.
+  Read got = Read::MORE;
+  while (got == Read::MORE) got = read_more(reader, run.err);
+  if (got == Read::HUNG) {
+    ADD_FAILURE() << "the run hung";
+    kill(pid, SIGKILL);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
   close(reader);
+  if (clock_ends[1] >= 0) close(clock_ends[1]);
   run.status =
       WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   run.out = fixture::read_bytes(out_path);
@@ -188,14 +231,13 @@ class Progress : public ::testing::Test {
 };
 
 TEST_F(Progress, DrawnOnATerminalThenErasedAndSilentOnAPipe) {
-  const Stretched terminal =
-      run_stretched(args("terminal.nc"), Stderr::TERMINAL, false, dir);
+  const Ended terminal =
+      run_on_clock(args("terminal.nc"), Stderr::TERMINAL, false, dir);
   EXPECT_EQ(terminal.status, 0);
   EXPECT_EQ(terminal.out, "Regridding " + in + "\n");
   expect_drawn_then_erased(terminal.err, true);
 
-  const Stretched piped =
-      run_stretched(args("piped.nc"), Stderr::PIPE, false, dir);
+  const Ended piped = run_on_clock(args("piped.nc"), Stderr::PIPE, false, dir);
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.out, terminal.out);
   EXPECT_EQ(piped.err, "");
@@ -204,8 +246,7 @@ TEST_F(Progress, DrawnOnATerminalThenErasedAndSilentOnAPipe) {
 }
 
 TEST_F(Progress, ErasedOnInterrupt) {
-  const Stretched run =
-      run_stretched(args("out.nc"), Stderr::TERMINAL, true, dir);
+  const Ended run = run_on_clock(args("out.nc"), Stderr::TERMINAL, true, dir);
   EXPECT_EQ(run.status, 128 + SIGINT);
   EXPECT_EQ(run.out, "Regridding " + in + "\n");
   expect_drawn_then_erased(run.err, false);

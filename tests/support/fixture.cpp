@@ -3,12 +3,18 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -412,6 +418,57 @@ std::vector<std::string> entries(const std::string& dir) {
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+Watch::Watch(const std::string& dir, pid_t pid) : pid_(pid) {
+  changes_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(changes_, 0) << "inotify_init1: " << std::strerror(errno);
+  if (changes_ >= 0) {
+    const int watch =
+        inotify_add_watch(changes_, dir.c_str(),
+                          IN_CREATE | IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO |
+                              IN_DELETE | IN_CLOSE_WRITE);
+    EXPECT_GE(watch, 0) << dir << ": " << std::strerror(errno);
+  }
+  // Without a pidfd the end of the child is still seen, on the next change
+  // or within a tenth of a second.
+  end_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+Watch::~Watch() {
+  if (changes_ >= 0) close(changes_);
+  if (end_ >= 0) close(end_);
+}
+
+bool Watch::ended() const {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info,
+                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
+}
+
+Watch::Outcome Watch::until(const std::function<bool()>& ready,
+                            int guard_seconds) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (ended()) return Outcome::ENDED;
+    if (ready()) return Outcome::READY;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = guard_seconds * 1000LL -
+                           (now.tv_sec - start.tv_sec) * 1000LL -
+                           (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (left <= 0) return Outcome::TIMED_OUT;
+    pollfd fds[2] = {{changes_, POLLIN, 0}, {end_, POLLIN, 0}};
+    const int wait_ms = static_cast<int>(end_ >= 0 ? std::min(left, 60000LL)
+                                                   : std::min(left, 100LL));
+    poll(fds, end_ >= 0 ? 2 : 1, wait_ms);
+    // What changed does not matter, only that something did.
+    char events[4096];
+    while (read(changes_, events, sizeof events) > 0) {
+    }
+  }
 }
 
 }  // namespace fixture

@@ -6,9 +6,11 @@
 
 #include <netcdf.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +162,33 @@ inline float from_bits(std::uint32_t b) {
   std::memcpy(&v, &b, sizeof v);
   return v;
 }
+
+// Waits on events rather than on time, for tests of runs in progress: a
+// change in a directory (a file created, written, renamed or removed) and
+// the end of a child process.
+class Watch {
+ public:
+  // Watches `dir` and the child `pid` from now on; what happened before is
+  // seen by the first test of the condition in until().
+  Watch(const std::string& dir, pid_t pid);
+  ~Watch();
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+
+  enum class Outcome { READY, ENDED, TIMED_OUT };
+  // Waits until the child has ended (ENDED; it is left for the caller to
+  // reap) or `ready()` holds (READY), testing both now and after every
+  // change in the directory. `guard_seconds` only guards against a run that
+  // hangs: then TIMED_OUT.
+  Outcome until(const std::function<bool()>& ready, int guard_seconds = 120);
+  // True once the child has ended; does not reap it.
+  bool ended() const;
+
+ private:
+  int changes_ = -1;  // inotify descriptor
+  int end_ = -1;      // pidfd of the child, readable once it ends
+  pid_t pid_;
+};
 
 // The whole content of a file.
 std::string read_bytes(const std::string& path);

@@ -1,8 +1,11 @@
 // Bilinear regridding with and without wrap-around in x.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -11,18 +14,21 @@
 #include "array.h"
 
 // Counts every allocation of the process, so that a test can tell whether an
-// operation allocated.
+// operation allocated. The replacements are never inlined: the compiler
+// would then see memory from `new` reach free() and warn of a mismatch.
 namespace {
 long allocations = 0;
 }  // namespace
 
-void* operator new(std::size_t n) {
+[[gnu::noinline]] void* operator new(std::size_t n) {
   ++allocations;
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -326,4 +332,173 @@ TEST(Bilinear, GlobalTargetWithoutAllocation) {
       else
         ASSERT_NE(plain.rows[j][i], circular.rows[j][i]) << j << " " << i;
     }
+}
+
+namespace {
+
+// Not-a-number bits of the cases below: quiet ones with payloads, signalling
+// ones, and the processor's default not-a-number (what inf * 0 and
+// inf - inf give on x86-64).
+constexpr std::uint32_t kQuiet1 = 0x7fc01234u;
+constexpr std::uint32_t kQuiet2 = 0xffc00042u;  // sign bit set
+constexpr std::uint32_t kSignalling = 0x7f800321u;
+constexpr std::uint32_t kQuietBit = 0x00400000u;
+constexpr std::uint32_t kDefaultNaN = 0xffc00000u;
+
+float nan_of(std::uint32_t b) {
+  float v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+std::uint32_t bits(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+}  // namespace
+
+// A cell that comes out not a number carries the bits that the blend's
+// operations pass on: a not-a-number operand keeps its payload and sign (a
+// signalling one comes out quiet), and of two such operands the first one
+// wins. The products and sums run in the order of the blend, so the first
+// not-a-number term of a[p], a[q], b[p], b[q] (a the lower row, p the left
+// column) gives the bits, and in each term the value comes before its
+// weights. regrid_circular_x forms such cells in this fixed order (the
+// regridding tool's outputs keep their bits); regrid leaves the order of
+// each product's and sum's operands to the compiler, so only that its cell
+// is not a number is checked.
+TEST(Bilinear, NotANumberBitsFollowTheBlendsOrder) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the bits are those of x86-64's floating-point unit";
+#endif
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    std::vector<float> cells;  // a[0], a[1], b[0], b[1]
+    float x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"a payload passes on",
+       {nan_of(kQuiet1), 1, 2, 3},
+       0.25f,
+       0.75f,
+       kQuiet1},
+      {"sign and payload survive negative weights",
+       {1, nan_of(kQuiet2), 2, 3},
+       -1.5f,
+       2.0f,
+       kQuiet2},
+      {"a signalling value comes out quiet",
+       {1, 2, nan_of(kSignalling), 3},
+       0.5f,
+       0.5f,
+       kSignalling | kQuietBit},
+      {"a[q] comes before b[p]",
+       {1, nan_of(kQuiet1), nan_of(kQuiet2), 3},
+       0.5f,
+       0.5f,
+       kQuiet1},
+      {"b[p] comes before b[q]",
+       {1, 2, nan_of(kQuiet2), nan_of(kQuiet1)},
+       0.5f,
+       0.5f,
+       kQuiet2},
+      {"a[p] comes before a[q], with a zero weight",
+       {nan_of(kSignalling), nan_of(kQuiet1), 2, 3},
+       1.0f,
+       0.0f,
+       kSignalling | kQuietBit},
+      {"a not-a-number column coordinate passes on its bits",
+       {0, 1, 2, 3},
+       nan_of(kQuiet2),
+       0.5f,
+       kQuiet2},
+      {"the value of a[p] comes before a not-a-number row coordinate",
+       {nan_of(kQuiet1), 1, 2, 3},
+       0.5f,
+       nan_of(kQuiet2),
+       kQuiet1},
+      {"a not-a-number row coordinate comes before a[q]'s value",
+       {0, nan_of(kQuiet1), 2, 3},
+       0.5f,
+       nan_of(kSignalling),
+       kSignalling | kQuietBit},
+      {"infinity times a zero weight gives the default, first in the sum",
+       {inf, 1, 2, nan_of(kQuiet1)},
+       1.0f,
+       0.0f,
+       kDefaultNaN},
+      {"infinities of both signs give the default",
+       {inf, -inf, 0, 0},
+       0.5f,
+       0.0f,
+       kDefaultNaN},
+  };
+  const std::vector<float> sx = {0, 1};
+  const std::vector<float> sy = {0, 1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Array src(2, 2, -999.0f);
+    load(src, c.cells);
+    const std::vector<float> got =
+        run(Op::kCircular, src, sx, sy, {c.x}, {c.y}, 2);
+    EXPECT_EQ(bits(got[0]), c.want) << std::hex << bits(got[0]);
+    EXPECT_TRUE(std::isnan(run(Op::kPlain, src, sx, sy, {c.x}, {c.y}, 2)[0]));
+  }
+}
+
+// The same on whole target grids, whose columns the wrap-around regridding
+// blends in blocks over vectors of cells: every cell next to a not-a-number
+// source value gets the bits of the first one of its four, including the
+// cells of the wrap-around pair, and no other cell is not a number (regrid:
+// the same cells are not a number).
+TEST(Bilinear, NotANumberBitsHoldAcrossWholeGrids) {
+  // Source columns at 0, 10, .., 70 (x_max 80), rows at 0, 10, 20, 30;
+  // targets at 0.25, 0.75, .. and 5, 15, 25, so that target (x, y) lies in
+  // the pair of columns x / 10 and x / 10 + 1 (or 0) and rows y / 10 and
+  // y / 10 + 1.
+  std::vector<float> sx, sy, dx, dy;
+  for (int i = 0; i < 8; ++i) sx.push_back(10.0f * static_cast<float>(i));
+  for (int j = 0; j < 4; ++j) sy.push_back(10.0f * static_cast<float>(j));
+  for (int l = 0; l < 160; ++l)
+    dx.push_back(0.25f + 0.5f * static_cast<float>(l));
+  for (int m = 0; m < 3; ++m)
+    dy.push_back(5.0f + 10.0f * static_cast<float>(m));
+  Array src(8, 4, -999.0f);
+  for (int k = 0; k < src.size; ++k) src.data[k] = static_cast<float>(k);
+  src.rows[0][0] = nan_of(kQuiet1);
+  src.rows[0][7] = nan_of(kSignalling);  // beside [0][0] across the wrap
+  src.rows[1][3] = nan_of(kQuiet2);
+  src.rows[2][4] = nan_of(0x7fc0beefu);
+  src.rows[3][4] = nan_of(0xff800007u);
+
+  const auto quiet_bits = [](float v) { return bits(v) | kQuietBit; };
+  for (Op op : {Op::kPlain, Op::kCircular}) {
+    SCOPED_TRACE(op == Op::kPlain ? "regrid" : "regrid_circular_x");
+    // regrid takes the targets up to the last source column only.
+    const std::size_t nx = op == Op::kPlain ? 140 : dx.size();
+    const std::vector<float> x(dx.begin(), dx.begin() + static_cast<long>(nx));
+    const std::vector<float> got = run(op, src, sx, sy, x, dy, 80);
+    for (std::size_t m = 0; m < dy.size(); ++m)
+      for (std::size_t l = 0; l < nx; ++l) {
+        const int p = static_cast<int>(x[l] / 10);
+        const int q = (p + 1) % 8;
+        const int k = static_cast<int>(dy[m] / 10);
+        const float four[] = {src.rows[k][p], src.rows[k][q],
+                              src.rows[k + 1][p], src.rows[k + 1][q]};
+        const float v = got[m * nx + l];
+        SCOPED_TRACE(testing::Message() << "x " << x[l] << " y " << dy[m]);
+        const float* first =
+            std::find_if(std::begin(four), std::end(four),
+                         [](float f) { return std::isnan(f); });
+        if (first == std::end(four))
+          EXPECT_FALSE(std::isnan(v));
+        else if (op == Op::kPlain)
+          EXPECT_TRUE(std::isnan(v));
+        else
+          EXPECT_EQ(bits(v), quiet_bits(*first)) << std::hex << bits(v);
+      }
+  }
 }
