@@ -23,6 +23,9 @@ workers of ``monthgrid.xarray``) regrid in parallel.
 
 from . import _monthgrid
 
+# The project's version, which the extension module is built with.
+__version__ = _monthgrid.__version__
+
 __all__ = [
     "regrid",
     "regrid_circular_x",
