@@ -137,8 +137,10 @@ class Regridder:
 
     def _axes_of(self, obj):
         """obj's axes, which must hold the planned source coordinates."""
-        what = "the object" if obj.name is None else repr(obj.name) \
-            if isinstance(obj, xr.DataArray) else "the Dataset"
+        if isinstance(obj, xr.Dataset):
+            what = "the Dataset"
+        else:
+            what = "the object" if obj.name is None else repr(obj.name)
         axes = _axes.find_axes(obj, *self._names, what)
         rules = (_axes.LATITUDE, _axes.LONGITUDE)
         planned = (self._source_lat, self._source_lon)
@@ -290,5 +292,6 @@ def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
     >>> mgx.to_grid(da, 1.0).shape
     (180, 360)
     """
+    _check_object(obj, "obj")
     return Regridder(obj, grid, missing=missing, lat=lat, lon=lon,
                      extrapolate=extrapolate)(obj)
