@@ -36,9 +36,18 @@ double fraction(float target, float lo, float hi) {
          (static_cast<double>(hi) - static_cast<double>(lo));
 }
 
+// The number of the n values equal to `value`. Counted in an int of the
+// width of the compared floats, which the compiler runs over vectors of
+// cells.
+int count_equal(const float* values, int n, float value) {
+  int count = 0;
+  for (int k = 0; k < n; ++k) count += values[k] == value ? 1 : 0;
+  return count;
+}
+
 bool any_equal(const Array& grid, float value) {
-  for (int k = 0; k < grid.size; ++k)
-    if (grid.data[k] == value) return true;
+  for (int j = 0; j < grid.ny; ++j)
+    if (count_equal(grid.rows[j], grid.nx, value) != 0) return true;
   return false;
 }
 
@@ -46,7 +55,8 @@ bool any_equal(const Array& grid, float value) {
 
 long count_cells_equal(const Array& grid, float value) {
   long n = 0;
-  for (int k = 0; k < grid.size; ++k) n += grid.data[k] == value ? 1 : 0;
+  for (int j = 0; j < grid.ny; ++j)
+    n += count_equal(grid.rows[j], grid.nx, value);
   return n;
 }
 

@@ -7,8 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The test of scripts/quicklook.py needs matplotlib and netCDF4 of Debian's
-# own Python.
-scripts/deps.sh python3-matplotlib python3-netcdf4
+# own Python; the comparison of meshfit's missing modes with a peer needs
+# cdo.
+scripts/deps.sh python3-matplotlib python3-netcdf4 cdo
 jobs=$(nproc)
 
 scripts/build.sh build -DWARNINGS_AS_ERRORS=ON

@@ -45,8 +45,11 @@ constexpr char ABOUT[] =
 constexpr char MODE_FAULT[] =
     "Missing mode should be one of blend, propagate or fill";
 
-// The target grid: its number of columns (longitudes) and rows (latitudes),
-// set once from the resolution before the output is defined.
+// The target grid's size: its number of columns (longitudes) and rows
+// (latitudes). Process-wide settings, named as the project names its
+// settings: set once from the resolution before the output is defined, and
+// read only by main while it defines the output and its coordinates; the
+// records take their size from the plan.
 int OUT_LON = 0;
 int OUT_LAT = 0;
 
@@ -112,11 +115,11 @@ void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
     r.missing_cells += count_cells_equal(source, gridfile::MISSING);
     r.source_cells += source.size;
   }
-  Array target(OUT_LON, OUT_LAT, 0.0f);
+  Array target(r.plan.target_nlon(), r.plan.target_nlat(), 0.0f);
   r.plan.regrid(source, target, r.options);
   r.plan.put_back(target);
-  for (int j = 0; j < OUT_LAT; ++j)
-    if (!gridfile::write_row(out, t, j, OUT_LON, target.rows[j]))
+  for (int j = 0; j < target.ny; ++j)
+    if (!gridfile::write_row(out, t, j, target.nx, target.rows[j]))
       fail("Failed writing data");
 }
 
