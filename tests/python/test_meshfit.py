@@ -110,6 +110,9 @@ LAYOUTS = {
     "90 .. -90, -180 .. 177.5": (NORTH_SOUTH, ramp(144, -180, 2.5), "f4"),
     "int, 90 .. -90, -180 .. 170": (ramp(19, 90, -10), ramp(36, -180, 10),
                                     "i4"),
+    "int, -180 .. 180, the seam twice": (ramp(19, -90, 10),
+                                         ramp(37, -180, 10), "i4"),
+    "1.8 .. 358.2": (SOUTH_NORTH, ramp(100, 1.8, 3.6), "f8"),
     "double, uneven, -180 .. 177.1875": (uneven_north_to_south(),
                                          ramp(128, -180, 2.8125), "f8"),
 }

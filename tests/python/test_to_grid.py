@@ -61,6 +61,17 @@ def test_result_keeps_names_order_attributes_and_the_source_coordinates():
         bits(out.transpose("time", "lat", "lon")), bits(same))
 
 
+def test_levels_and_other_leading_dimensions_are_taken_grid_by_grid():
+    da = field().expand_dims(plev=[1000.0, 500.0], axis=1)
+    da = da * xr.DataArray([1.0, 0.5], dims="plev", coords={"plev": da.plev})
+    out = mgx.to_grid(da.astype(np.float32), 1.0)
+    assert out.dims == ("time", "plev", "lat", "lon")
+    for level in da.plev.values:
+        np.testing.assert_array_equal(
+            bits(out.sel(plev=level)),
+            bits(mgx.to_grid(da.sel(plev=level).astype(np.float32), 1.0)))
+
+
 @pytest.mark.parametrize("dims, kwargs, attrs", [
     # CF attributes name the axes of dimensions with other names.
     (("t", "y", "x"), {}, [("y", {"standard_name": "latitude"}),
