@@ -7,9 +7,9 @@
 // equality; the Python layer has several: NaN, and in data that xarray did
 // not decode the variable's "_FillValue" and "missing_value". A record that
 // holds any of them is handed over with each such cell set to one marker
-// (the first of the missing values; -inf when there is none, since NaN
-// equals nothing), and the marker cells of the result become the result's
-// missing value (that first missing value, or NaN).
+// (the first of the missing values that is a number; -inf when there is
+// none, since NaN equals nothing), and the marker cells of the result
+// become the result's missing value (that first missing value, or NaN).
 #include "source_plan.h"
 
 #include <pybind11/numpy.h>
@@ -67,8 +67,11 @@ class SourcePlan {
     RegridOptions options;
     options.missing = mode(missing);
     options.extrapolate = extrapolate;
+    // NaN is missing anyway (and cannot be compared): a "_FillValue" of NaN
+    // adds nothing.
     std::vector<float> marked;
-    for (double v : missing_values) marked.push_back(static_cast<float>(v));
+    for (double v : missing_values)
+      if (!std::isnan(v)) marked.push_back(static_cast<float>(v));
     const float result_missing =
         marked.empty() ? std::numeric_limits<float>::quiet_NaN() : marked[0];
     const float marker =
@@ -108,11 +111,6 @@ class SourcePlan {
     }
     return std::move(out);
   }
-
-  bool flip() const { return plan_.flip; }
-  int column_shift() const { return plan_.column_shift; }
-  bool seam() const { return plan_.stored_nlon != plan_.nlon(); }
-  float x_max() const { return plan_.x_max; }
 
   // What a pickle holds: the coordinates as given, from which the plan is
   // made again (so that Dask ships a plan to the workers of a cluster).
@@ -182,10 +180,6 @@ void bind_source_plan(py::module_& m) {
            py::arg("target_lon"))
       .def("regrid", &SourcePlan::regrid, py::arg("src"), py::arg("missing"),
            py::arg("missing_values"), py::arg("extrapolate"))
-      .def_property_readonly("flip", &SourcePlan::flip)
-      .def_property_readonly("column_shift", &SourcePlan::column_shift)
-      .def_property_readonly("seam", &SourcePlan::seam)
-      .def_property_readonly("x_max", &SourcePlan::x_max)
       .def(py::pickle([](const SourcePlan& p) { return p.state(); },
                       [](const py::tuple& t) {
                         if (t.size() != 4)

@@ -210,31 +210,35 @@ def write_with_holes(path, fill_value):
         var[:] = data
 
 
-@pytest.mark.parametrize("fill_value", [-999.0, 1e20])
+def equal_to(a, value):
+    return np.isnan(a) if np.isnan(value) else a == np.float32(value)
+
+
+@pytest.mark.parametrize("mode", ["propagate", "fill"])
+@pytest.mark.parametrize("fill_value", [-999.0, 1e20, np.nan])
 def test_missing_cells_are_written_back_as_the_source_marked_them(
-        tmp_path, fill_value):
+        tmp_path, fill_value, mode):
     source, output = tmp_path / "in.nc", tmp_path / "out.nc"
     write_with_holes(source, fill_value)
     with xr.open_dataset(source) as ds:
-        out = mgx.to_grid(ds["tas"], 0.5)
-        assert out.encoding == {"_FillValue": np.float32(fill_value),
-                                "missing_value": np.float32(fill_value)}
+        out = mgx.to_grid(ds["tas"], 0.5, missing=mode)
+        assert set(out.encoding) == {"_FillValue", "missing_value"}
+        assert equal_to(out.encoding["_FillValue"], fill_value)
         missing = np.isnan(out.values)
         assert missing.any()
         out.to_netcdf(output)
     with netCDF4.Dataset(output) as nc:
         nc.set_auto_maskandscale(False)
         var = nc["tas"]
-        assert var._FillValue == np.float32(fill_value)
-        assert var.missing_value == np.float32(fill_value)
-        np.testing.assert_array_equal(var[:] == np.float32(fill_value),
-                                      missing)
+        assert equal_to(var._FillValue, fill_value)
+        assert equal_to(var.missing_value, fill_value)
+        np.testing.assert_array_equal(equal_to(var[:], fill_value), missing)
     # Undecoded, the cells equal to the attribute are missing and stay that
     # value: nothing is blended with 1e20.
     with xr.open_dataset(source, mask_and_scale=False) as ds:
-        raw = mgx.to_grid(ds["tas"], 0.5)
-        assert raw.attrs["_FillValue"] == np.float32(fill_value)
-        np.testing.assert_array_equal(raw.values == np.float32(fill_value),
+        raw = mgx.to_grid(ds["tas"], 0.5, missing=mode)
+        assert equal_to(raw.attrs["_FillValue"], fill_value)
+        np.testing.assert_array_equal(equal_to(raw.values, fill_value),
                                       missing)
         assert np.all(np.abs(raw.values[~missing]) < 400)
 
