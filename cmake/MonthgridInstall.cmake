@@ -29,7 +29,7 @@ install(TARGETS gridfile EXPORT monthgridFileTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES grid/array.h gridfile/gridfile.h
+install(FILES grid/array.h grid/global_grid.h grid/regrid_missing.h gridfile/gridfile.h
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/monthgrid")
 
 install(EXPORT monthgridGridTargets NAMESPACE monthgrid::

@@ -777,8 +777,14 @@ Case make_case(std::uint64_t run_seed, std::uint64_t number,
     static const char* const grids[] = {"grid1", "grid2", "grid5", "anom1"};
     c.inputs.push_back(
         mutated(r, one_of(r, seeds, grids), "in.nc", c.mutations));
-    c.argv = {tools.meshfit, r.chance(85) ? "1.0" : "0.5", "in.nc", var,
-              "out.nc"};
+    // Half the runs with one of the options on missing cells and rows
+    // beyond the source, which take other paths through every record.
+    static const char* const options[] = {"--missing=propagate",
+                                          "--missing=fill", "--no-extrapolate"};
+    c.argv = {tools.meshfit};
+    if (r.chance(50)) c.argv.push_back(options[r.below(3)]);
+    const std::string res = r.chance(85) ? "1.0" : "0.5";
+    c.argv.insert(c.argv.end(), {res, "in.nc", var, "out.nc"});
     c.inputs_stay = true;
     c.output = "out.nc";
   } else {

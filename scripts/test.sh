@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The test of scripts/quicklook.py needs matplotlib and netCDF4 of Debian's
-# own Python; the tests of the README's recipes need nco and cdo.
+# own Python; the tests of the README's recipes need nco and cdo, and so
+# does the comparison of meshfit's missing modes with a peer.
 scripts/deps.sh python3-matplotlib python3-netcdf4 nco cdo
 jobs=$(nproc)
 

@@ -19,9 +19,16 @@ Conventions shared by every function:
 
 The work runs without the interpreter's lock, so threads (and the Dask
 workers of ``monthgrid.xarray``) regrid in parallel.
+
+For xarray objects on real global grids (rows from north to south,
+longitudes from -180, missing cells) use ``monthgrid.xarray.to_grid``,
+which regrids as the ``meshfit`` tool does.
 """
 
 from . import _monthgrid
+
+# The project's version, which the extension module is built with.
+__version__ = _monthgrid.__version__
 
 __all__ = [
     "regrid",

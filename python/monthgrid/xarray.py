@@ -1,34 +1,60 @@
-"""The monthgrid operations on xarray DataArrays, named by their dimensions.
+"""monthgrid on xarray objects: regridding as meshfit does it, and the
+grid operations named by their dimensions.
 
-Each function takes a DataArray and the names of its column dimension ``x``
-and row dimension ``y`` (by default "lon" and "lat", as in the suite's
-monthly grid files), runs the operation of the same name in ``monthgrid`` on
-every (y, x) slice through ``xarray.apply_ufunc``, and carries the
-coordinates over. A DataArray backed by Dask is computed lazily, chunk by
-chunk and in parallel (``dask="parallelized"``): chunk it along the other
-dimensions (time, levels) and keep each of ``x`` and ``y`` in one chunk.
-With a ``dask.distributed`` client the chunks run on the cluster's workers,
-which is how a series that outgrows one process is spread over many.
-
-The arguments are checked when the function is called, on one slice, so a
-wrong coordinate raises at once rather than when the result is computed.
+``to_grid(obj, grid)`` puts a DataArray or Dataset onto meshfit's 0.5 or
+1.0 degree grid (or any other target) with meshfit's own arithmetic, on
+every global source grid that meshfit takes: rows from north to south,
+longitudes from -180 or beyond 360, a repeated seam column, a first
+longitude above 0. ``Regridder(source, grid)`` plans a source grid once and
+regrids any number of objects on it:
 
 >>> import numpy as np, xarray as xr
 >>> import monthgrid.xarray as mgx
+>>> lat = np.arange(88.75, -90, -2.5)             # north to south
+>>> lon = np.arange(-180, 180, 2.5)               # from -180
+>>> tas = xr.DataArray(
+...     np.full((2, lat.size, lon.size), 280, np.float32),
+...     coords={"time": [1, 2], "lat": lat, "lon": lon},
+...     dims=("time", "lat", "lon"), name="tas", attrs={"units": "K"})
+>>> half = mgx.to_grid(tas, 0.5)
+>>> half.sizes["lat"], half.sizes["lon"], float(half.lon[0]), half.attrs
+(360, 720, 0.25, {'units': 'K'})
+>>> bool((half == 280).all())
+True
+
+The other functions take a DataArray and the names of its column
+dimension ``x`` and row dimension ``y`` (by default "lon" and "lat", as in
+the suite's monthly grid files), run the operation of the same name in
+``monthgrid`` on every (y, x) slice through ``xarray.apply_ufunc``, and
+carry the coordinates over. Their source coordinates must already ascend:
+
 >>> da = xr.DataArray(np.zeros((12, 2, 4), np.float32),
 ...                   coords={"lat": [-45.0, 45.0], "lon": [0.0, 90, 180, 270]},
 ...                   dims=("time", "lat", "lon"))
 >>> mgx.regrid_circular_x(da, lon=np.arange(0.5, 360), lat=[0.0],
 ...                       x_max=360.0).shape
 (12, 1, 360)
+
+A DataArray backed by Dask is computed lazily, chunk by chunk and in
+parallel (``dask="parallelized"``). ``to_grid`` merges chunks along
+latitude and longitude; for the other functions, chunk along the other
+dimensions (time, levels) and keep each of ``x`` and ``y`` in one chunk.
+With a ``dask.distributed`` client the chunks run on the cluster's workers,
+which is how a series that outgrows one process is spread over many.
+
+The arguments are checked when the function is called, so a wrong
+coordinate raises at once rather than when the result is computed.
 """
 
 import numpy as np
 import xarray as xr
 
 import monthgrid as _mg
+from monthgrid._regridder import Regridder, to_grid
 
 __all__ = [
+    "to_grid",
+    "Regridder",
     "regrid",
     "regrid_circular_x",
     "regrid_average",

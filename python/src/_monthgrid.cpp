@@ -17,6 +17,7 @@
 
 #include "arguments.h"
 #include "array.h"
+#include "source_plan.h"
 
 namespace py = pybind11;
 using namespace arguments;
@@ -270,4 +271,6 @@ PYBIND11_MODULE(_monthgrid, m) {
         src_y);
   m.def("flip_rows", flip_rows, grid);
   m.def("rotate", rotate, grid, py::arg("shift"));
+  bind_source_plan(m);
+  m.attr("__version__") = MONTHGRID_VERSION;
 }

@@ -30,8 +30,10 @@ struct Stored {
 constexpr long kRecords = 2;
 
 // The value of stored cell (record t, row j, column i): no two cells alike,
-// so that a cell taken from the wrong place shows.
+// so that a cell taken from the wrong place shows, and one in 13 missing,
+// so that the missing modes see holes in every layout.
 double stored_value(long t, size_t j, size_t i) {
+  if ((i * 7 + j * 3 + static_cast<size_t>(t)) % 13 == 0) return -999.0;
   return 100.0 * static_cast<double>(t) +
          std::sin(0.7 * static_cast<double>(j)) +
          0.01 * static_cast<double>((i * 37) % 1009);
@@ -80,13 +82,17 @@ File as_stored(const Stored& s) {
   return f;
 }
 
-// The bytes of meshfit's output for `input`, after a run that must succeed.
+// The bytes of meshfit's output for `input`, after a run with `options`
+// that must succeed.
 std::string regridded(const TempDir& dir, const std::string& name,
-                      const char* res, const File& input) {
+                      const char* res, const File& input,
+                      const std::vector<std::string>& options = {}) {
   const std::string in = dir.path(name + ".nc");
   const std::string out = dir.path(name + "_out.nc");
   fixture::write(in, input);
-  const auto r = fixture::run(kTool, {res, in, "tmp", out});
+  std::vector<std::string> args = options;
+  args.insert(args.end(), {res, in, "tmp", out});
+  const auto r = fixture::run(kTool, args);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "Regridding " + in + "\n");
   return fixture::read_bytes(out);
@@ -104,8 +110,9 @@ std::vector<double> uneven_north_to_south() {
 }  // namespace
 
 // A grid in any accepted layout gives, bit for bit, the output of the same
-// data written already in the regridding's order. A column stored twice at
-// the seam holds values of its own, which must not show.
+// data written already in the regridding's order, with every missing mode
+// and without extrapolation too. A column stored twice at the seam holds
+// values (and holes) of its own, which must not show.
 TEST(MeshfitLayout, EveryLayoutGivesTheOutputOfItsReorderedData) {
   const std::vector<double> south_north = fixture::ramp(72, -88.75, 2.5);
   const std::vector<double> north_south = fixture::ramp(73, 90, -2.5);
@@ -129,13 +136,18 @@ TEST(MeshfitLayout, EveryLayoutGivesTheOutputOfItsReorderedData) {
        "0.5", uneven_north_to_south(), fixture::ramp(128, -180, 2.8125),
        NC_DOUBLE, NC_DOUBLE},
   };
+  const std::vector<std::string> options[] = {
+      {}, {"--missing=propagate"}, {"--missing=fill"}, {"--no-extrapolate"}};
   for (const Stored& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string got = regridded(dir, "stored", c.res, as_stored(c));
-    const std::string want = regridded(dir, "reordered", c.res, reordered(c));
-    EXPECT_FALSE(got.empty());
-    EXPECT_TRUE(got == want) << "the outputs differ";
+    for (const auto& o : options) {
+      SCOPED_TRACE(std::string(c.name) + (o.empty() ? "" : " " + o[0]));
+      TempDir dir;
+      const std::string got = regridded(dir, "stored", c.res, as_stored(c), o);
+      const std::string want =
+          regridded(dir, "reordered", c.res, reordered(c), o);
+      EXPECT_FALSE(got.empty());
+      EXPECT_TRUE(got == want) << "the outputs differ";
+    }
   }
 }
 

@@ -154,7 +154,11 @@ TEST(Meshfit, LayoutCoordinatesAndValuesOfBothResolutions) {
     const auto r = fixture::run(kTool, {c.res, in, "tmp", out});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "Regridding " + in + "\n");
-    EXPECT_EQ(r.err, "");
+    // One -999.0 cell in each of the three records of 2 x 3 cells.
+    EXPECT_EQ(r.err,
+              "meshfit: 3 of 18 source cells hold -999.0 and were blended "
+              "with their neighbours; --missing=propagate or --missing=fill "
+              "keeps them missing\n");
     EXPECT_EQ(fixture::read_bytes(in), before);
 
     Reader nc(out);

@@ -69,6 +69,8 @@ expect_file "$(under_prefix "$libdir")/libmonthgrid.a"
 expect_file "$(under_prefix "$libdir")/libgridfile.a"
 expect_file "$(under_prefix "$includedir")/monthgrid/array.h"
 expect_file "$(under_prefix "$includedir")/monthgrid/gridfile.h"
+expect_file "$(under_prefix "$includedir")/monthgrid/global_grid.h"
+expect_file "$(under_prefix "$includedir")/monthgrid/regrid_missing.h"
 for f in monthgridConfig.cmake monthgridConfigVersion.cmake \
          monthgridGridTargets.cmake monthgridFileTargets.cmake \
          FindNetCDFLegacyCxx.cmake; do

@@ -1,5 +1,7 @@
-"""monthgrid.regrid_circular_x against the meshfit tool on the records of
-a small monthly grid file: the same values, bit for bit."""
+"""The Python package against the meshfit tool, bit for bit:
+monthgrid.regrid_circular_x on a grid from 0, and monthgrid.xarray.to_grid
+on every source layout that meshfit takes and in each missing mode, on the
+DataArray as xarray.open_dataset gives it."""
 
 import os
 import subprocess
@@ -7,22 +9,35 @@ import subprocess
 import netCDF4
 import numpy as np
 import pytest
+import xarray as xr
 
 import monthgrid as mg
+import monthgrid.xarray as mgx
 
 MESHFIT = os.environ.get("MONTHGRID_MESHFIT")
+needs_meshfit = pytest.mark.skipif(MESHFIT is None,
+                                   reason="MONTHGRID_MESHFIT names no tool")
+MISSING = -999.0
 
 
-def write_monthly(path, lat, lon, data):
+def write_monthly(path, lat, lon, data, lat_type="f4", lon_type="f4",
+                  missing=False):
+    """A monthly grid file; with missing, "tas" declares -999.0 as its
+    _FillValue and missing_value, so that xarray decodes it to NaN."""
     with netCDF4.Dataset(path, "w", format="NETCDF3_CLASSIC") as nc:
         nc.createDimension("lat", len(lat))
         nc.createDimension("lon", len(lon))
         nc.createDimension("time", None)
-        nc.createVariable("lat", "f4", ("lat",))[:] = lat
-        nc.createVariable("lon", "f4", ("lon",))[:] = lon
+        nc.createVariable("lat", lat_type, ("lat",))[:] = lat
+        nc.createVariable("lon", lon_type, ("lon",))[:] = lon
         nc.createVariable("time", "i4", ("time",))[:] = np.arange(
             1, len(data) + 1)
-        nc.createVariable("tas", "f4", ("time", "lat", "lon"))[:] = data
+        var = nc.createVariable("tas", "f4", ("time", "lat", "lon"),
+                                fill_value=MISSING if missing else None)
+        if missing:
+            var.missing_value = np.float32(MISSING)
+        var.set_auto_maskandscale(False)
+        var[:] = data
 
 
 def read(path, name):
@@ -31,7 +46,19 @@ def read(path, name):
         return nc[name][:]
 
 
-@pytest.mark.skipif(MESHFIT is None, reason="MONTHGRID_MESHFIT names no tool")
+def meshfit(tmp_path, source, res, *options):
+    output = tmp_path / f"out{res}{''.join(options)}.nc"
+    run = subprocess.run([MESHFIT, *options, res, str(source), "tas",
+                          str(output)], capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout + run.stderr
+    return read(output, "tas")
+
+
+def bits(a):
+    return np.ascontiguousarray(a, np.float32).view(np.uint32)
+
+
+@needs_meshfit
 @pytest.mark.parametrize("res, rows, columns",
                          [("0.5", 360, 720), ("1.0", 180, 360)])
 def test_regrid_circular_x_equals_meshfit(tmp_path, res, rows, columns):
@@ -43,19 +70,132 @@ def test_regrid_circular_x_equals_meshfit(tmp_path, res, rows, columns):
     data = (rng.normal(size=(3, lat.size, lon.size)) *
             10.0 ** rng.integers(-3, 4, size=(3, lat.size, lon.size))
             ).astype(np.float32)
-    data[rng.random(data.shape) < 0.1] = -999.0
+    data[rng.random(data.shape) < 0.1] = MISSING
     source = tmp_path / "in.nc"
-    output = tmp_path / "out.nc"
     write_monthly(source, lat, lon, data)
 
-    run = subprocess.run([MESHFIT, res, str(source), "tas", str(output)],
-                         capture_output=True, text=True)
-    assert run.returncode == 0, run.stdout + run.stderr
-
-    expected = read(output, "tas")
-    result = mg.regrid_circular_x(read(source, "tas"), lon, lat,
-                                  read(output, "lon"), read(output, "lat"),
-                                  360.0)
+    expected = meshfit(tmp_path, source, res)
+    with netCDF4.Dataset(tmp_path / f"out{res}.nc") as nc:
+        dst_lon, dst_lat = nc["lon"][:], nc["lat"][:]
+    result = mg.regrid_circular_x(read(source, "tas"), lon, lat, dst_lon,
+                                  dst_lat, 360.0)
     assert result.shape == expected.shape == (3, rows, columns)
-    np.testing.assert_array_equal(result.view(np.uint32),
-                                  expected.view(np.uint32))
+    np.testing.assert_array_equal(bits(result), bits(expected))
+
+
+def ramp(n, first, step):
+    return first + step * np.arange(n)
+
+
+def uneven_north_to_south():
+    # The rows of a Gaussian grid lie unevenly.
+    return 88.6 * np.cos(np.pi * (np.arange(64) + 0.5) / 64)
+
+
+SOUTH_NORTH = ramp(72, -88.75, 2.5)
+NORTH_SOUTH = ramp(73, 90, -2.5)
+
+# The source layouts of meshfit's own layout tests: (latitudes, longitudes,
+# their netCDF types).
+LAYOUTS = {
+    "0 .. 357.5": (SOUTH_NORTH, ramp(144, 0, 2.5), "f4"),
+    "-180 .. 177.5": (SOUTH_NORTH, ramp(144, -180, 2.5), "f4"),
+    "-180 .. 180, the seam twice": (SOUTH_NORTH, ramp(145, -180, 2.5), "f4"),
+    "-179.75 .. 179.75": (ramp(12, -82.5, 15), ramp(720, -179.75, 0.5), "f4"),
+    "1.25 .. 358.75": (SOUTH_NORTH, ramp(144, 1.25, 2.5), "f4"),
+    "1.25 .. 361.25, the seam twice": (SOUTH_NORTH, ramp(145, 1.25, 2.5),
+                                       "f4"),
+    "30 .. 390, the seam twice": (SOUTH_NORTH, ramp(25, 30, 15), "f4"),
+    "90 .. -90": (NORTH_SOUTH, ramp(144, 0, 2.5), "f4"),
+    "90 .. -90, -180 .. 177.5": (NORTH_SOUTH, ramp(144, -180, 2.5), "f4"),
+    "int, 90 .. -90, -180 .. 170": (ramp(19, 90, -10), ramp(36, -180, 10),
+                                    "i4"),
+    "int, -180 .. 180, the seam twice": (ramp(19, -90, 10),
+                                         ramp(37, -180, 10), "i4"),
+    "1.8 .. 358.2": (SOUTH_NORTH, ramp(100, 1.8, 3.6), "f8"),
+    "double, uneven, -180 .. 177.1875": (uneven_north_to_south(),
+                                         ramp(128, -180, 2.8125), "f8"),
+}
+
+
+def stored_values(records, nlat, nlon):
+    # No two cells alike, so that a cell taken from the wrong place shows;
+    # the seam column holds values of its own, which must not show.
+    t, j, i = np.meshgrid(np.arange(records), np.arange(nlat),
+                          np.arange(nlon), indexing="ij")
+    return (100.0 * t + np.sin(0.7 * j) + 0.01 * ((i * 37) % 1009)).astype(
+        np.float32)
+
+
+@needs_meshfit
+@pytest.mark.parametrize("res", ["0.5", "1.0"])
+@pytest.mark.parametrize("layout", sorted(LAYOUTS))
+def test_to_grid_equals_meshfit_on_every_layout(tmp_path, layout, res):
+    lat, lon, kind = LAYOUTS[layout]
+    source = tmp_path / "in.nc"
+    write_monthly(source, lat, lon, stored_values(2, lat.size, lon.size),
+                  kind, kind)
+    expected = meshfit(tmp_path, source, res)
+    with xr.open_dataset(source) as ds:
+        result = mgx.to_grid(ds["tas"], float(res))
+        assert result.dtype == np.float32
+        np.testing.assert_array_equal(bits(result), bits(expected))
+        with xr.open_dataset(tmp_path / f"out{res}.nc") as out:
+            np.testing.assert_array_equal(result.lat, out.lat)
+            np.testing.assert_array_equal(result.lon, out.lon)
+
+
+def field_with_holes(lat, lon):
+    """Three records: a smooth field with a land-like mask, a missing first
+    and last column, a band of missing rows and single holes; then a record
+    wholly missing."""
+    records = 3
+    data = stored_values(records, lat.size, lon.size)
+    data += 20 * np.cos(np.radians(lat))[None, :, None].astype(np.float32)
+    la, lo = np.meshgrid(lat, lon, indexing="ij")
+    land = np.sin(np.radians(2 * lo)) * np.cos(np.radians(3 * la)) > 0.4
+    data[0][land] = MISSING
+    data[1, :, 0] = data[1, :, -1] = MISSING
+    data[1, 5:8] = MISSING
+    data[1, 20, 30] = data[1, 0, 10] = data[1, -1, 50] = MISSING
+    data[2] = MISSING
+    return data
+
+
+MISSING_LAYOUTS = ["-180 .. 177.5", "90 .. -90, -180 .. 177.5",
+                   "1.25 .. 358.75"]
+
+
+@needs_meshfit
+@pytest.mark.parametrize("res", ["0.5", "1.0"])
+@pytest.mark.parametrize("layout", MISSING_LAYOUTS)
+@pytest.mark.parametrize("mode, extrapolate",
+                         [("propagate", True), ("fill", True),
+                          ("blend", True), ("propagate", False),
+                          ("fill", False)])
+def test_missing_modes_equal_meshfit(tmp_path, layout, res, mode,
+                                     extrapolate):
+    lat, lon, _ = LAYOUTS[layout]
+    source = tmp_path / "in.nc"
+    write_monthly(source, lat, lon, field_with_holes(lat, lon), missing=True)
+    options = [f"--missing={mode}"] + ([] if extrapolate else
+                                       ["--no-extrapolate"])
+    expected = meshfit(tmp_path, source, res, *options)
+    missing = expected == MISSING
+    assert missing[0].any() and not missing[0].all() and missing[2].all()
+
+    # Undecoded, -999.0 is a value of the data, and missing cells stay
+    # -999.0: the whole result is meshfit's, bit for bit.
+    with xr.open_dataset(source, mask_and_scale=False) as ds:
+        raw = mgx.to_grid(ds["tas"], float(res), missing=mode,
+                          extrapolate=extrapolate)
+        np.testing.assert_array_equal(bits(raw), bits(expected))
+    if mode == "blend":
+        return  # decoded, NaN spreads as the other modes' missing cells do
+    # Decoded, missing cells are NaN: NaN where meshfit writes -999.0.
+    with xr.open_dataset(source) as ds:
+        decoded = mgx.to_grid(ds["tas"], float(res), missing=mode,
+                              extrapolate=extrapolate)
+        np.testing.assert_array_equal(np.isnan(decoded), missing)
+        np.testing.assert_array_equal(bits(decoded.values[~missing]),
+                                      bits(expected[~missing]))

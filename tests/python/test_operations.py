@@ -306,9 +306,13 @@ def test_refused_arguments(call, error, words):
 def test_what_the_operations_define_is_not_refused():
     # Targets out of order, not-a-number targets and values, and missing
     # values that are not a number are all the operations' own business.
-    src = np.array([[np.nan, 1], [2, 3]], F32)
-    out = mg.regrid(src, [0, 1], [0, 1], [1, np.nan, 0], [0.5])
-    assert out.shape == (1, 3)
+    # The first target blends columns 1 and 2; the second, not a number,
+    # keeps their pair and gives not a number; the third, out of order,
+    # keeps the pair too and is extrapolated from it (fx = -0.5), so the
+    # not-a-number cell of column 0 reaches no target.
+    src = np.array([[np.nan, 1, 5], [2, 3, 7]], F32)
+    out = mg.regrid(src, [0, 1, 2], [0, 1], [1.5, np.nan, 0.5], [0.5])
+    np.testing.assert_array_equal(out, np.array([[4, np.nan, 0]], F32))
     grid = np.array([[np.nan, 1, 2]], F32)
     np.testing.assert_array_equal(bits(mg.fix_missing(grid, np.nan)),
                                   bits(grid))

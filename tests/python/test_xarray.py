@@ -1,5 +1,6 @@
-"""monthgrid.xarray: coordinates carried over, and a chunked series
-regridded on a local dask.distributed cluster, bit for bit as in memory."""
+"""monthgrid.xarray's grid operations: coordinates carried over, and a
+chunked series regridded on a local dask.distributed cluster (also by
+to_grid), bit for bit as in memory."""
 
 import numpy as np
 import pytest
@@ -111,6 +112,12 @@ def test_chunked_series_on_a_local_cluster_equals_the_in_memory_result(
     lazy = mgx.regrid_circular_x(da.chunk({"time": 4}), lon=NEW_LON,
                                  lat=NEW_LAT, x_max=360.0)
     assert lazy.chunks == ((4,) * 6, (360,), (720,))
+    # to_grid on a grid from -180, north to south, chunked along latitude
+    # too: its plan goes to the workers with the chunks.
+    turned = da.isel(lat=slice(None, None, -1)).roll(lon=36, roll_coords=True)
+    turned = turned.assign_coords(lon=(turned.lon + 180) % 360 - 180)
+    lazy_to_grid = mgx.to_grid(turned.chunk({"time": 4, "lat": 12}), 0.5,
+                               missing="fill")
     with distributed.LocalCluster(
             n_workers=2, threads_per_worker=1, processes=True,
             host="127.0.0.1", dashboard_address=None,
@@ -118,6 +125,7 @@ def test_chunked_series_on_a_local_cluster_equals_the_in_memory_result(
             distributed.Client(cluster) as client, \
             distributed.get_task_stream(client) as tasks:
         computed = lazy.compute()
+        computed_to_grid = lazy_to_grid.compute()
         cluster_workers = set(client.scheduler_info()["workers"])
     # The chunks ran in the workers' processes, not in this one.
     workers = {task["worker"] for task in tasks.data}
@@ -125,3 +133,6 @@ def test_chunked_series_on_a_local_cluster_equals_the_in_memory_result(
     assert computed.dims == in_memory.dims
     np.testing.assert_array_equal(bits(computed), bits(in_memory))
     xr.testing.assert_identical(computed, in_memory)
+    xr.testing.assert_identical(computed_to_grid,
+                                mgx.to_grid(turned, 0.5, missing="fill"))
+    np.testing.assert_array_equal(bits(computed_to_grid), bits(in_memory))

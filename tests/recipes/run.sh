@@ -38,7 +38,8 @@ make_input() {
 }
 
 # Runs a tool, which must end with status 0, print exactly `expected` on
-# standard output and nothing on standard error.
+# standard output and nothing on standard error but meshfit's count of the
+# -999.0 cells that it blended (the recipes' files have missing cells).
 run_tool() {
   local expected=$1
   shift
@@ -46,7 +47,8 @@ run_tool() {
   "$@" >out.txt 2>err.txt || status=$?
   [ "$status" -eq 0 ] || bad "$* ended with status $status: $(cat out.txt err.txt)"
   [ "$(cat out.txt)" = "$expected" ] || bad "$* printed '$(cat out.txt)', not '$expected'"
-  [ ! -s err.txt ] || bad "$* wrote on standard error: $(cat err.txt)"
+  grep -v '^meshfit: [0-9]* of [0-9]* source cells hold -999.0 and were blended' err.txt >err_other.txt || true
+  [ ! -s err_other.txt ] || bad "$* wrote on standard error: $(cat err_other.txt)"
 }
 
 # Compares two texts, showing the difference.

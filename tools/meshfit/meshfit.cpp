@@ -1,8 +1,10 @@
 // meshfit: resamples every time step of one variable of a monthly grid file
 // onto the global 0.5 or 1.0 degree grid by bilinear interpolation that wraps
 // around in longitude, and writes the result as a new monthly grid file.
-// Missing cells (-999.0) are interpolated like any other value; the output
-// declares no missing value.
+// By default missing cells (-999.0) are interpolated like any other value
+// and the output declares no missing value; --missing=propagate or
+// --missing=fill keeps them missing, and --no-extrapolate marks the target
+// rows beyond the outermost source rows missing instead of extrapolating.
 #include <netcdfcpp.h>
 
 #include <cstdio>
@@ -12,11 +14,13 @@
 
 #include "array.h"
 #include "filelock.h"
+#include "global_grid.h"
 #include "gridfile.h"
 #include "help.h"
 #include "lookup.h"
 #include "output.h"
 #include "progress.h"
+#include "resolution.h"
 #include "source_layout.h"
 
 using gridfile::fail;
@@ -27,42 +31,63 @@ constexpr char USAGE[] = "Usage: meshfit <res> <infile> <var> <outfile>";
 constexpr char ABOUT[] =
     "Resamples every record of a variable of a monthly grid file onto the\n"
     "global 0.5 or 1.0 degree grid by bilinear interpolation that wraps\n"
-    "around in longitude, and writes a new monthly grid file. -999.0 is\n"
-    "interpolated like any other value.\n";
+    "around in longitude, and writes a new monthly grid file.\n"
+    "Options, before the four arguments, in any order:\n"
+    "  --missing=blend      -999.0 is interpolated like any other value\n"
+    "                       (the default; no missing value is declared)\n"
+    "  --missing=propagate  a target is -999.0 when any of its four source\n"
+    "                       cells is\n"
+    "  --missing=fill       missing cells are filled for the blend; a target\n"
+    "                       is -999.0 when its nearest source cell is\n"
+    "  --no-extrapolate     target rows beyond the outermost source rows\n"
+    "                       become -999.0 instead of being extrapolated\n"
+    "With any of the last three the output declares -999.0 as its\n"
+    "missing_value and _FillValue.\n";
+constexpr char MODE_FAULT[] =
+    "Missing mode should be one of blend, propagate or fill";
 
-// The target grid: its number of columns (longitudes) and rows (latitudes),
-// set once from the resolution before the output is defined.
+// The target grid's size: its number of columns (longitudes) and rows
+// (latitudes). Process-wide settings, named as the project names its
+// settings: set once from the resolution before the output is defined, and
+// read only by main while it defines the output and its coordinates; the
+// records take their size from the plan.
 int OUT_LON = 0;
 int OUT_LAT = 0;
 
-// One target resolution: its command-line text, its size and the
-// coordinates of its columns and rows.
-struct Resolution {
-  const char* text;
-  int nlon;
-  int nlat;
-  float (*lon)(int i);
-  float (*lat)(int j);
-};
-
-// Longitudes 0.25 .. 359.75 and latitudes -89.75 .. 89.75, every 0.5 degree.
-float half_degree_lon(int i) { return 0.25f + 0.5f * static_cast<float>(i); }
-float half_degree_lat(int j) { return 0.5f * (static_cast<float>(j) - 179.5f); }
-// Longitudes 0 .. 359 and latitudes -89.75 .. 89.25, every degree: the
-// columns start at 0 and the rows sit a quarter degree off the half degree.
-float one_degree_lon(int i) { return static_cast<float>(i); }
-float one_degree_lat(int j) { return static_cast<float>(j) - 89.75f; }
-
-const Resolution RESOLUTIONS[] = {
-    {"0.5", 720, 360, half_degree_lon, half_degree_lat},
-    {"1.0", 360, 180, one_degree_lon, one_degree_lat},
-};
-
-// The resolution written exactly as `text`, or nullptr.
-const Resolution* find_resolution(const char* text) {
-  for (const Resolution& r : RESOLUTIONS)
-    if (std::strcmp(text, r.text) == 0) return &r;
-  return nullptr;
+// Reads the options that stand before the four arguments into `options`
+// and returns the index of the first argument. Ends the run with status 1
+// and the usage line on an option that the tool does not know, or with the
+// line on missing modes on a --missing without a known mode.
+int read_options(int argc, char** argv, RegridOptions& options) {
+  constexpr char MISSING[] = "--missing=";
+  constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
+  const struct {
+    const char* name;
+    MissingMode mode;
+  } modes[] = {{"blend", MissingMode::blend},
+               {"propagate", MissingMode::propagate},
+               {"fill", MissingMode::fill}};
+  int k = 1;
+  for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
+    const char* arg = argv[k];
+    if (std::strcmp(arg, "--no-extrapolate") == 0) {
+      options.extrapolate = false;
+    } else if (std::strcmp(arg, "--missing") == 0) {
+      fail(MODE_FAULT);
+    } else if (std::strncmp(arg, MISSING, MISSING_LENGTH) == 0) {
+      const char* name = arg + MISSING_LENGTH;
+      bool known = false;
+      for (const auto& m : modes)
+        if (std::strcmp(name, m.name) == 0) {
+          options.missing = m.mode;
+          known = true;
+        }
+      if (!known) fail(MODE_FAULT);
+    } else {
+      fail(USAGE);
+    }
+  }
+  return k;
 }
 
 // The coordinates of a grid: one longitude per column, one latitude per row.
@@ -71,30 +96,60 @@ struct Axes {
   std::vector<float> lat;
 };
 
+// What the regridding of every record shares: the plan, its options, a
+// stored row for sources with a seam column, and the count of source cells
+// holding -999.0 for the note at the end of a blended run.
+struct Regridding {
+  GlobalGridPlan plan;
+  RegridOptions options;
+  std::vector<float> stored_row;
+  long missing_cells = 0;
+  long source_cells = 0;
+};
+
 // Carries record t of `in` over onto the target grid and writes it to `out`.
-void regrid_record(NcVar* in, NcVar* out, long t, SourceLayout& src,
-                   const Axes& dst) {
-  Array source(static_cast<int>(src.lon.size()),
-               static_cast<int>(src.lat.size()), 0.0f);
-  if (!read_source_record(in, t, src, source)) fail("Failed reading data");
-  Array target(OUT_LON, OUT_LAT, 0.0f);
-  regrid_source_record(source, src, target, dst.lat.data());
-  for (int j = 0; j < OUT_LAT; ++j)
-    if (!gridfile::write_row(out, t, j, OUT_LON, target.rows[j]))
+void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
+  Array source(r.plan.nlon(), r.plan.nlat(), 0.0f);
+  if (!read_source_record(in, t, r.plan, r.stored_row, source))
+    fail("Failed reading data");
+  if (r.options.missing == MissingMode::blend) {
+    r.missing_cells += count_cells_equal(source, gridfile::MISSING);
+    r.source_cells += source.size;
+  }
+  Array target(r.plan.target_nlon(), r.plan.target_nlat(), 0.0f);
+  r.plan.regrid(source, target, r.options);
+  r.plan.put_back(target);
+  for (int j = 0; j < target.ny; ++j)
+    if (!gridfile::write_row(out, t, j, target.nx, target.rows[j]))
       fail("Failed writing data");
+}
+
+// After a blended run over a source holding -999.0: one line on standard
+// error that says how many cells were blended and how to keep them missing.
+void note_blended(const Regridding& r) {
+  if (r.options.missing != MissingMode::blend || r.missing_cells == 0) return;
+  std::fprintf(stderr,
+               "meshfit: %ld of %ld source cells hold -999.0 and were "
+               "blended with their neighbours; --missing=propagate or "
+               "--missing=fill keeps them missing\n",
+               r.missing_cells, r.source_cells);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
-  if (argc != 5) fail(USAGE);
+  Regridding r;
+  const int first = read_options(argc, argv, r.options);
+  if (argc - first != 4) fail(USAGE);
   gridfile::exit_on_out_of_memory();
-  const Resolution* res = find_resolution(argv[1]);
+  const Resolution* res = find_resolution(argv[first]);
   if (res == nullptr) fail("Resolution should be one of 0.5 or 1.0");
-  const char* in_path = argv[2];
-  const char* var_name = argv[3];
-  const char* out_path = argv[4];
+  const char* in_path = argv[first + 1];
+  const char* var_name = argv[first + 2];
+  const char* out_path = argv[first + 3];
+  const bool declare_missing =
+      r.options.missing != MissingMode::blend || !r.options.extrapolate;
   gridfile::refuse_overwrite(out_path, in_path);
   gridfile::refuse_truncated(in_path);
 
@@ -118,8 +173,8 @@ int main(int argc, char** argv) {
 
   OUT_LAT = res->nlat;
   OUT_LON = res->nlon;
-  const gridfile::Layout out =
-      gridfile::define_layout(out_file, OUT_LAT, OUT_LON, var_name, false);
+  const gridfile::Layout out = gridfile::define_layout(
+      out_file, OUT_LAT, OUT_LON, var_name, declare_missing);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
   gridfile::refuse_other_than_three_dims(in_var, in_path);
@@ -134,9 +189,8 @@ int main(int argc, char** argv) {
     dst.lat[static_cast<std::size_t>(j)] = res->lat(j);
   gridfile::read_axis(lon_var, nlon, stored.lon.data());
   gridfile::read_axis(lat_var, nlat, stored.lat.data());
-  SourceLayout src;
   if (const char* fault =
-          plan_source_layout(stored.lon, stored.lat, dst.lon, src))
+          plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
 
   out.lat->put(dst.lat.data(), OUT_LAT);
@@ -145,7 +199,7 @@ int main(int argc, char** argv) {
   const long ntime = time_dim->size();
   terminal::start_progress("meshfit", ntime, "records");
   for (long t = 0; t < ntime; ++t) {
-    regrid_record(in_var, out.data, t, src, dst);
+    regrid_record(in_var, out.data, t, r);
     terminal::update_progress(t + 1);
   }
   terminal::finish_progress();
@@ -153,5 +207,6 @@ int main(int argc, char** argv) {
   gridfile::write_time_axis(out.time, ntime);
   out_file.sync();
   gridfile::commit_output();
+  note_blended(r);
   return 0;
 }

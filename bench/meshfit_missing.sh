@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The cost of meshfit's missing modes on the 1200-record 0.5 degree source
+# with about 30 % of its cells missing (bench/data/anom.nc, as bench/run.sh
+# writes it, and written when missing) onto 0.5 degree:
+#
+#   - an earlier build without the modes (the commit given, built from
+#     `git archive` in a temporary directory): the reference time;
+#   - this build with --missing=blend, which must write the reference's bytes
+#     (cmp) in at most 1.03 times its time;
+#   - --missing=propagate and --missing=fill, each at most 1.25 times blend;
+#
+# with the peak resident memory of each.
+#
+#   bench/meshfit_missing.sh [runs] [commit]    (defaults: 5 rounds, 8152f08)
+#
+# Each round runs the four programs one after the other, in an order that
+# turns from round to round, after one warm-up round; the table gives the
+# median wall and processor (user + system) times and the median of the
+# ratios taken round by round. Needs about 4 GB free in TMPDIR.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+runs=${1:-${BENCH_RUNS:-5}}
+commit=${2:-8152f08}
+build=${BENCH_BUILD:-$root/build-bench}
+data=$root/bench/data
+var=tmp
+
+scripts/deps.sh time
+echo "Building in $build ..."
+scripts/build.sh "$build" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+work=$(mktemp -d "${TMPDIR:-/tmp}/meshfit_missing.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+echo "Building $commit in $work ..."
+mkdir "$work/src"
+git -C "$root" archive "$commit" | tar -x -C "$work/src"
+"$work/src/scripts/build.sh" "$work/build" -DBUILD_TESTING=OFF >/dev/null
+
+mkdir -p "$data"
+anom=$data/anom.nc
+if [ ! -f "$anom" ]; then
+  echo "Writing $anom ..."
+  "$build/sample/makesample" anom "$anom" $var 0.5 1200 --calendar
+fi
+
+declare -A exe=([before]="$work/build/tools/meshfit" [blend]="$build/tools/meshfit"
+                [propagate]="$build/tools/meshfit" [fill]="$build/tools/meshfit")
+declare -A option=([before]="" [blend]="--missing=blend"
+                   [propagate]="--missing=propagate" [fill]="--missing=fill")
+declare -A wall cpu rss
+jobs=(before blend propagate fill)
+out=$work/out
+mkdir "$out"
+echo "Running $runs rounds after a warm-up ..."
+for ((round = 0; round <= runs; round++)); do
+  for ((k = 0; k < ${#jobs[@]}; ++k)); do
+    job=${jobs[$(((round + k) % ${#jobs[@]}))]}
+    rm -f "$out/$job.nc"
+    sync
+    # shellcheck disable=SC2086
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
+      "${exe[$job]}" ${option[$job]} 0.5 "$anom" $var "$out/$job.nc" \
+      >"$work/log" 2>"$work/err" || { cat "$work/log" "$work/err"; exit 1; }
+    if [ "$round" -gt 0 ]; then
+      read -r seconds user system kb <"$work/time"
+      wall[$job]+="$seconds "
+      cpu[$job]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
+      if [ "${rss[$job]:-0}" -lt "$kb" ]; then rss[$job]=$kb; fi
+    fi
+    [ "$job" != blend ] || cp "$work/err" "$work/note"
+  done
+  if [ "$round" -eq "$runs" ]; then
+    if cmp -s "$out/before.nc" "$out/blend.nc"; then same=identical; else same=DIFFERENT; fi
+    size=$(stat -c %s "$out/blend.nc")
+  fi
+  rm -f "$out"/*.nc
+  [ "$round" -eq 0 ] && echo "  warm-up done" || echo "  round $round of $runs done"
+done
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# ratio TABLE A B: the median of the round-by-round ratios of A to B.
+ratio() {
+  local -n t=$1
+  paste -d' ' <(echo "${t[$2]}" | tr ' ' '\n' | grep .) \
+              <(echo "${t[$3]}" | tr ' ' '\n' | grep .) |
+    awk '{ print $1 / $2 }' | median
+}
+met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
+
+echo
+echo "meshfit 0.5 on $anom, $runs rounds (medians):"
+fmt='  %-36s %8s %8s %10s\n'
+printf "$fmt" "" "wall s" "cpu s" "peak MB"
+for job in "${jobs[@]}"; do
+  label="this build, ${option[$job]}"
+  [ "$job" != before ] || label="build of $commit"
+  printf "$fmt" "$label" "$(echo "${wall[$job]}" | median)" \
+    "$(echo "${cpu[$job]}" | median)" "$(awk -v k="${rss[$job]}" 'BEGIN { printf "%.1f", k / 1024 }')"
+done
+echo
+status=0
+line() {
+  local what=$1 a=$2 b=$3 target=$4
+  local w c
+  w=$(ratio wall "$a" "$b")
+  c=$(ratio cpu "$a" "$b")
+  printf '  %-26s wall %.3f, cpu %.3f   target <= %s   met %s\n' \
+    "$what" "$w" "$c" "$target" "$(met "$w" "$target")"
+  [ "$(met "$w" "$target")" = yes ] || status=1
+}
+line "blend / $commit:" blend before 1.03
+line "propagate / blend:" propagate blend 1.25
+line "fill / blend:" fill blend 1.25
+echo
+echo "  output of blend = output of $commit (cmp, $size bytes): $same"
+echo "  blend's note: $(cat "$work/note")"
+[ "$same" = identical ] && [ "$status" -eq 0 ]

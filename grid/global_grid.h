@@ -1,0 +1,156 @@
+// Regridding a real global source grid: the plan that brings a grid as it is
+// stored, and a target grid as the caller wants it, into the order of the
+// wrap-around bilinear regridding (Array::regrid_circular_x), and the
+// operations that carry one record through that plan.
+//
+// Array::regrid_circular_x needs source latitudes ascending from south to
+// north, source longitudes ascending within one turn and targets ascending
+// from the first source longitude on. Global files also come with latitudes
+// from north to south, with longitudes from -180 or beyond 360, and with the
+// seam meridian stored twice (-180 and 180); callers want targets from -180,
+// or with latitudes from north to south. plan_global_grid() works all of
+// this out once from the coordinate vectors (no file is touched); every
+// record is then
+//
+//   1. read as stored, each row without a repeated seam column
+//      (take_source(), or the caller's own reads followed by
+//      arrange_source()): rows flipped, columns rotated;
+//   2. regridded in the plan's order (regrid(), with the handling of
+//      missing cells and of rows beyond the source that RegridOptions
+//      chooses);
+//   3. put back into the caller's target order (put_back()).
+//
+// regrid_stored() does the three steps on a record held in memory. Every
+// target cell gets exactly the value that the same cell of the ascending
+// 0 .. 360 target would get.
+#ifndef MONTHGRID_GRID_GLOBAL_GRID_H
+#define MONTHGRID_GRID_GLOBAL_GRID_H
+
+#include <vector>
+
+#include "regrid_missing.h"
+
+class Array;
+
+// What to do with missing cells and with target rows beyond the outermost
+// source rows.
+struct RegridOptions {
+  // How source cells holding `missing_value` take part (regrid_missing.h).
+  MissingMode missing = MissingMode::blend;
+  // When false, target rows beyond the outermost source rows (a latitude
+  // below the first source latitude or above the last) get `missing_value`
+  // instead of being extrapolated from the two outermost rows.
+  bool extrapolate = true;
+  // The value of a missing cell, compared by single-precision equality.
+  float missing_value = -999.0f;
+};
+
+// The plan of one source grid and one target grid. Filled by
+// plan_global_grid(); the fields are read-only for callers, which need only
+// the counts and the operations below.
+struct GlobalGridPlan {
+  // --- the source grid ---
+  // Columns of a row as stored (the seam column included, when there is
+  // one).
+  int stored_nlon = 0;
+  // Longitudes of the source columns as regridded, degrees east: strictly
+  // ascending; within 0 .. 360 they are the stored ones, otherwise each is
+  // brought into 0 .. 360 by whole turns. lon.size() is stored_nlon, or
+  // stored_nlon - 1 when the last stored column repeats the first meridian
+  // and is dropped.
+  std::vector<float> lon;
+  // Latitudes of the source rows as regridded: strictly ascending.
+  std::vector<float> lat;
+  // The rows are stored from north to south: every record is flipped.
+  bool flip = false;
+  // The Array::rotate() shift that brings the stored columns into ascending
+  // longitude; 0 when they ascend as stored.
+  int column_shift = 0;
+  // Where the first source column is taken again for the wrap-around cell:
+  // its own longitude plus one turn, in single precision.
+  float x_max = 360.0f;
+
+  // --- the target grid ---
+  // The target longitudes in the order regridded: each brought into
+  // 0 .. 360 by whole turns unless it lies there already, sorted ascending
+  // (equal ones keep their order), and those left of the first source
+  // longitude moved behind the others one turn further east, so that they
+  // lie in the wrap-around cell. Ascending.
+  std::vector<float> target_lon;
+  // The target latitudes in the order regridded: sorted ascending (equal
+  // ones keep their order).
+  std::vector<float> target_lat;
+  // The caller's target column of regridded column c, and the caller's
+  // target row of regridded row m.
+  std::vector<int> target_column;
+  std::vector<int> target_row;
+  // When target_column[c] is (c + target_shift) mod n for every c, as for
+  // any target that ascends from some longitude on through one turn (0 ..
+  // 360, -180 .. 180, ...): put_back() rotates the columns by target_shift
+  // instead of moving them one by one. target_shift is 0 otherwise.
+  bool columns_rotate = true;
+  int target_shift = 0;
+
+  // Columns and rows of a source record as regridded, and of the target.
+  int nlon() const { return static_cast<int>(lon.size()); }
+  int nlat() const { return static_cast<int>(lat.size()); }
+  int target_nlon() const { return static_cast<int>(target_lon.size()); }
+  int target_nlat() const { return static_cast<int>(target_lat.size()); }
+
+  // Brings a record into the regridding's order in place: `grid`, of nlon()
+  // columns and nlat() rows, holds the stored rows in stored order, each
+  // without its seam column (the first nlon() values of a stored row).
+  // Flips the rows and rotates the columns as the plan says; values move
+  // bit for bit.
+  void arrange_source(Array& grid) const;
+  // Copies a stored record (nlat() rows of stored_nlon values, row-major,
+  // as the file holds them) into `grid`, of nlon() by nlat() cells, leaving
+  // out the seam column, and arranges it (arrange_source).
+  void take_source(const float* stored, Array& grid) const;
+  // Regrids an arranged record onto `target` (target_nlon() by
+  // target_nlat() cells), whose columns and rows come out in the plan's
+  // order: Array::regrid_circular_x with the plan's vectors, then the
+  // handling of missing cells and of the rows beyond the source that
+  // `options` chooses. Allocates what the missing mode needs
+  // (regrid_missing.h).
+  void regrid(const Array& source, Array& target,
+              const RegridOptions& options) const;
+  // Moves the cells of a target regridded by regrid() into the caller's
+  // target order, in place, bit for bit: the columns by one rotation (or
+  // one by one, through a row of scratch, when the order is no rotation),
+  // the rows by a flip when they were given descending (or through a copy
+  // of the grid, in any other order).
+  void put_back(Array& target) const;
+  // All three steps on a stored record held in memory: `stored` as for
+  // take_source(), `out` the target_nlat() rows of target_nlon() values,
+  // row-major, in the caller's target order. Allocates one source and one
+  // target grid for the call (and what the missing mode needs).
+  void regrid_stored(const float* stored, float* out,
+                     const RegridOptions& options) const;
+};
+
+// Works out `plan` from the coordinates of a source grid as stored
+// (`lon`, `lat`, degrees) and of the target (`target_lon`, `target_lat`, in
+// any order and longitude convention). Returns nullptr when the source grid
+// is one that the plan takes, and otherwise the one-line refusal, one of
+//   "Input has fewer than two latitudes"
+//   "Input has no longitudes"
+//   "Latitudes should be finite and strictly ascending"
+//     (strictly descending ones are taken too)
+//   "Longitudes should be strictly ascending"
+//     (also when two longitudes become one when brought into 0 .. 360)
+//   "Longitudes should span at most 360 degrees"
+//   "Target longitudes and latitudes should be finite"
+// The source longitudes are taken when they ascend strictly and span at
+// most one turn: those within 0 .. 360 as stored, others brought into
+// 0 .. 360 by whole turns and rotated to ascend from the smallest, a last
+// column exactly one turn east of the first being dropped as a repeated
+// seam. The wrap-around cell then runs from the last source longitude to
+// the first one plus a turn (x_max).
+const char* plan_global_grid(const std::vector<float>& lon,
+                             const std::vector<float>& lat,
+                             const std::vector<float>& target_lon,
+                             const std::vector<float>& target_lat,
+                             GlobalGridPlan& plan);
+
+#endif  // MONTHGRID_GRID_GLOBAL_GRID_H

@@ -1,0 +1,147 @@
+// Missing cells in the wrap-around bilinear regridding: propagated to every
+// target that they touch, or filled for the blend and kept where they are
+// nearest.
+#include "regrid_missing.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "array.h"
+#include "bracket.h"
+
+namespace {
+
+// The bracket indices of the regridding: px for each target column (the
+// last source column standing for the wrap-around cell), py for each target
+// row, from the same sweeps that Array::regrid_circular_x runs.
+struct Brackets {
+  std::vector<int> px;
+  std::vector<int> py;
+};
+
+Brackets find(const Array& src, const float* src_x, const float* src_y,
+              const Array& dst, const float* dst_x, const float* dst_y) {
+  Brackets b{std::vector<int>(static_cast<std::size_t>(dst.nx)),
+             std::vector<int>(static_cast<std::size_t>(dst.ny))};
+  grid_internal::find_brackets(dst_x, dst.nx, src_x, src.nx - 1, b.px.data());
+  grid_internal::find_brackets(dst_y, dst.ny, src_y, src.ny - 2, b.py.data());
+  return b;
+}
+
+// Where `target` lies between `lo` (0) and `hi` (1), in double precision:
+// the fraction of the bilinear weights.
+double fraction(float target, float lo, float hi) {
+  return (static_cast<double>(target) - static_cast<double>(lo)) /
+         (static_cast<double>(hi) - static_cast<double>(lo));
+}
+
+// The number of the n values equal to `value`. Counted in an int of the
+// width of the compared floats, which the compiler runs over vectors of
+// cells.
+int count_equal(const float* values, int n, float value) {
+  int count = 0;
+  for (int k = 0; k < n; ++k) count += values[k] == value ? 1 : 0;
+  return count;
+}
+
+bool any_equal(const Array& grid, float value) {
+  for (int j = 0; j < grid.ny; ++j)
+    if (count_equal(grid.rows[j], grid.nx, value) != 0) return true;
+  return false;
+}
+
+}  // namespace
+
+long count_cells_equal(const Array& grid, float value) {
+  long n = 0;
+  for (int j = 0; j < grid.ny; ++j)
+    n += count_equal(grid.rows[j], grid.nx, value);
+  return n;
+}
+
+void regrid_propagate_circular_x(const Array& src, const float* src_x,
+                                 const float* src_y, Array& dst,
+                                 const float* dst_x, const float* dst_y,
+                                 float x_max, float missing) {
+  Array::regrid_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max);
+  if (dst.nx == 0 || dst.ny == 0 || !any_equal(src, missing)) return;
+  const Brackets b = find(src, src_x, src_y, dst, dst_x, dst_y);
+  const int nx = src.nx;
+  // pair[i]: whether a cell of columns i and i + 1 (column 0 after the last)
+  // in the two source rows of the current pair is missing.
+  std::vector<unsigned char> column(static_cast<std::size_t>(nx));
+  std::vector<unsigned char> pair(static_cast<std::size_t>(nx));
+  int k_done = -1;
+  for (int m = 0; m < dst.ny; ++m) {
+    const int k = b.py[static_cast<std::size_t>(m)];
+    if (k != k_done) {
+      const float* a = src.rows[k];
+      const float* c = src.rows[k + 1];
+      for (int i = 0; i < nx; ++i)
+        column[static_cast<std::size_t>(i)] =
+            (a[i] == missing) | (c[i] == missing);
+      for (int i = 0; i < nx; ++i)
+        pair[static_cast<std::size_t>(i)] =
+            column[static_cast<std::size_t>(i)] |
+            column[static_cast<std::size_t>(i + 1 < nx ? i + 1 : 0)];
+      k_done = k;
+    }
+    float* out = dst.rows[m];
+    for (int l = 0; l < dst.nx; ++l)
+      if (pair[static_cast<std::size_t>(b.px[static_cast<std::size_t>(l)])])
+        out[l] = missing;
+  }
+}
+
+void mask_nearest_missing_circular_x(const Array& src, const float* src_x,
+                                     const float* src_y, Array& dst,
+                                     const float* dst_x, const float* dst_y,
+                                     float x_max, float missing) {
+  if (dst.nx == 0 || dst.ny == 0) return;
+  const Brackets b = find(src, src_x, src_y, dst, dst_x, dst_y);
+  const int last = src.nx - 1;
+  // The nearest source column of each target column, and row of each row.
+  std::vector<int> column(static_cast<std::size_t>(dst.nx));
+  for (int l = 0; l < dst.nx; ++l) {
+    const int i = b.px[static_cast<std::size_t>(l)];
+    const bool wrap = i == last;
+    const double fx = wrap ? fraction(dst_x[l], src_x[last], x_max)
+                           : fraction(dst_x[l], src_x[i], src_x[i + 1]);
+    column[static_cast<std::size_t>(l)] = fx <= 0.5 ? i : wrap ? 0 : i + 1;
+  }
+  for (int m = 0; m < dst.ny; ++m) {
+    const int k = b.py[static_cast<std::size_t>(m)];
+    const double fy = fraction(dst_y[m], src_y[k], src_y[k + 1]);
+    const float* near = src.rows[fy <= 0.5 ? k : k + 1];
+    float* out = dst.rows[m];
+    for (int l = 0; l < dst.nx; ++l)
+      if (near[column[static_cast<std::size_t>(l)]] == missing)
+        out[l] = missing;
+  }
+}
+
+void regrid_fill_circular_x(const Array& src, const float* src_x,
+                            const float* src_y, Array& dst, const float* dst_x,
+                            const float* dst_y, float x_max, float missing) {
+  if (!any_equal(src, missing)) {
+    Array::regrid_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max);
+    return;
+  }
+  Array filled(src.nx, src.ny, missing);
+  std::copy(src.data, src.data + src.size, filled.data);
+  filled.fix_missing();
+  Array::regrid_circular_x(filled, src_x, src_y, dst, dst_x, dst_y, x_max);
+  mask_nearest_missing_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max,
+                                  missing);
+}
+
+void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,
+                      const float* dst_y, float missing) {
+  if (src_ny < 1) return;
+  const float low = src_y[0];
+  const float high = src_y[src_ny - 1];
+  for (int m = 0; m < dst.ny; ++m)
+    if (dst_y[m] < low || dst_y[m] > high)
+      std::fill(dst.rows[m], dst.rows[m] + dst.nx, missing);
+}

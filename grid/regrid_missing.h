@@ -1,0 +1,77 @@
+// Missing cells in the wrap-around bilinear regridding.
+//
+// Array::regrid_circular_x blends a missing cell (one holding the missing
+// value, -999.0 in the monthly grid files) with its neighbours like any
+// other value. The operations here give the two other readings of a missing
+// cell, per record, on the parameter list of Array::regrid_circular_x:
+//
+//   - propagate: a target cell is missing when any of the four source cells
+//     that it is interpolated from is missing, whatever its weight;
+//   - fill: the source's own missing extent is kept: the missing cells of a
+//     copy of the source are filled (Array::fix_missing), the copy is
+//     regridded, and a target cell is missing exactly when the nearest of
+//     its four source cells is missing.
+//
+// The four source cells of a target cell are those of the bilinear blend:
+// the bracketing columns p and q (the last column and the first one for the
+// wrap-around cell) times the bracketing rows k and k + 1 (the outermost two
+// rows for a target beyond them), found by the bracket sweep of the
+// regridding. Every target cell that is not made missing keeps, bit for bit,
+// the value of Array::regrid_circular_x. A missing cell is one that equals
+// `missing` in single precision; `missing` must be a number (a not-a-number
+// `missing` makes no cell missing). The limits of Array::regrid_circular_x
+// hold: src.nx >= 1, src.ny >= 2, ascending coordinates,
+// x_max > src_x[src.nx - 1].
+#ifndef MONTHGRID_GRID_REGRID_MISSING_H
+#define MONTHGRID_GRID_REGRID_MISSING_H
+
+class Array;
+
+// How missing source cells take part in regridding.
+enum class MissingMode {
+  blend,      // like any other value (Array::regrid_circular_x alone)
+  propagate,  // any missing cell among the four makes the target missing
+  fill,       // filled for the blend; the nearest of the four decides
+};
+
+// The number of cells of `grid` equal to `value` in single precision.
+long count_cells_equal(const Array& grid, float value);
+
+// Regrids `src` onto `dst` as Array::regrid_circular_x does, then sets to
+// `missing` every target cell whose four source cells include a missing one.
+// Needs, besides the regridding, one row of flags of src.nx bytes; a source
+// without missing cells costs one scan of its cells.
+void regrid_propagate_circular_x(const Array& src, const float* src_x,
+                                 const float* src_y, Array& dst,
+                                 const float* dst_x, const float* dst_y,
+                                 float x_max, float missing);
+
+// Regrids `src` onto `dst` keeping the source's missing extent: a copy of
+// `src` with its missing cells filled by Array::fix_missing is regridded as
+// Array::regrid_circular_x does, then mask_nearest_missing_circular_x()
+// marks the targets whose nearest source cell is missing in `src` itself. A
+// source wholly missing gives a target wholly missing. Needs one copy of the
+// source grid when it holds a missing cell, nothing more when it holds none.
+void regrid_fill_circular_x(const Array& src, const float* src_x,
+                            const float* src_y, Array& dst, const float* dst_x,
+                            const float* dst_y, float x_max, float missing);
+
+// Sets to `missing` every target cell whose nearest source cell of the four
+// is missing in `src`: column p when the column fraction fx of the blend is
+// at most 0.5, else column q (the first column for the wrap-around cell);
+// row k when the row fraction fy is at most 0.5, else row k + 1. The
+// fractions are those of the bilinear weights, so a target beyond the
+// outermost rows takes the outer row as its nearest. Other cells stay as
+// they are.
+void mask_nearest_missing_circular_x(const Array& src, const float* src_x,
+                                     const float* src_y, Array& dst,
+                                     const float* dst_x, const float* dst_y,
+                                     float x_max, float missing);
+
+// Sets to `missing` every row m of `dst` whose coordinate dst_y[m] lies
+// beyond the source rows: below src_y[0] or above src_y[src_ny - 1]. Rows
+// on the outermost source rows and between them stay as they are.
+void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,
+                      const float* dst_y, float missing);
+
+#endif  // MONTHGRID_GRID_REGRID_MISSING_H

@@ -1,0 +1,297 @@
+"""to_grid and Regridder: the regridding of meshfit on xarray objects.
+
+The source grid is planned by the grid library, as meshfit plans it
+(_monthgrid.SourcePlan); every slice is then regridded by the grid
+library's code of meshfit's --missing modes. This module only finds the
+axes, takes the objects apart and puts the results together.
+"""
+
+import numpy as np
+import xarray as xr
+
+from . import _axes, _monthgrid, _targets
+
+MODES = ("propagate", "fill", "blend")
+
+# The attributes under which an undecoded variable names its missing values,
+# and the encoding that the result keeps so that to_netcdf marks its missing
+# cells as the source file did.
+MISSING_KEYS = ("_FillValue", "missing_value")
+
+
+def _check_object(obj, name):
+    if not isinstance(obj, (xr.DataArray, xr.Dataset)):
+        raise TypeError(f"{name} must be an xarray DataArray or Dataset, not "
+                        f"{type(obj).__name__}")
+
+
+def _stored_missing(da):
+    """The missing values that an undecoded variable's attributes name."""
+    found = []
+    for key in MISSING_KEYS:
+        if key in da.attrs:
+            value = np.asarray(da.attrs[key])
+            if not np.issubdtype(value.dtype, np.number):
+                raise ValueError(f"the {key} of {da.name!r} is not a number: "
+                                 f"{da.attrs[key]!r}")
+            found.extend(float(v) for v in value.ravel())
+    return tuple(found)
+
+
+def _check_values(da):
+    dtype = da.dtype
+    if (dtype == bool or not np.issubdtype(dtype, np.number)
+            or np.issubdtype(dtype, np.complexfloating)):
+        raise TypeError(f"the values of {da.name!r} must be real numbers, not "
+                        f"{dtype}")
+
+
+def _along(obj, dims):
+    """The names of obj's coordinates that run along any of dims."""
+    return [name for name, c in obj.coords.items() if set(c.dims) & dims]
+
+
+class _Slices:
+    """What runs on every block of slices (..., lat, lon): the grid
+    library's regridding through the plan.
+    Picklable, so that Dask ships it to the workers of a cluster."""
+
+    def __init__(self, plan, missing, missing_values, extrapolate):
+        self.plan = plan
+        self.missing = missing
+        self.missing_values = missing_values
+        self.extrapolate = extrapolate
+
+    def __call__(self, data):
+        return self.plan.regrid(data, self.missing, self.missing_values,
+                                self.extrapolate)
+
+
+class Regridder:
+    """Regrids xarray objects on one source grid onto one target grid.
+
+    ``Regridder(source, grid)`` finds the latitude and longitude of
+    ``source`` and plans its grid once, as ``meshfit`` plans its input;
+    ``rg(obj)`` then regrids any DataArray or Dataset on the same source
+    grid, without planning again. The arguments are those of ``to_grid``.
+
+    >>> import numpy as np, xarray as xr
+    >>> import monthgrid.xarray as mgx
+    >>> src = xr.DataArray(
+    ...     np.array([[0, 10, 20, 30], [100, 110, 120, 130]], np.float32),
+    ...     coords={"lat": [-45.0, 45.0], "lon": [-180.0, -90, 0, 90]},
+    ...     dims=("lat", "lon"))
+    >>> rg = mgx.Regridder(src, {"lat": [0.0], "lon": [-135.0, 0, 135]})
+    >>> rg
+    Regridder(2 x 4 onto 1 x 3, missing='propagate', extrapolate=True)
+    >>> rg(src).values
+    array([[55., 70., 65.]], dtype=float32)
+    >>> rg(src * 2).values
+    array([[110., 140., 130.]], dtype=float32)
+    """
+
+    def __init__(self, source, grid, *, missing="propagate", lat=None,
+                 lon=None, extrapolate=True):
+        _check_object(source, "source")
+        if missing not in MODES:
+            raise ValueError(f"missing = {missing!r}: it should be one of "
+                             f"'propagate', 'fill' or 'blend'")
+        self._names = (lat, lon)
+        lat_axis, lon_axis = _axes.find_axes(source, lat, lon, "the source")
+        self._source_lat = _axes.values(source, lat_axis, _axes.LATITUDE,
+                                        "the source")
+        self._source_lon = _axes.values(source, lon_axis, _axes.LONGITUDE,
+                                        "the source")
+        self._source_attrs = (dict(source[lat_axis.coord].attrs),
+                              dict(source[lon_axis.coord].attrs))
+        self._target = _targets.target_of(grid)
+        # Refuses what meshfit refuses, with its message, as ValueError.
+        self._plan = _monthgrid.SourcePlan(self._source_lat, self._source_lon,
+                                           self._target.lat, self._target.lon)
+        self.missing = missing
+        self.extrapolate = bool(extrapolate)
+
+    @property
+    def lat(self):
+        """The target latitudes, in the order given."""
+        return self._target.lat
+
+    @property
+    def lon(self):
+        """The target longitudes, in the order and convention given."""
+        return self._target.lon
+
+    def __repr__(self):
+        return (f"Regridder({self._source_lat.size} x "
+                f"{self._source_lon.size} onto {self._target.lat.size} x "
+                f"{self._target.lon.size}, missing={self.missing!r}, "
+                f"extrapolate={self.extrapolate})")
+
+    def __call__(self, obj):
+        """Regrids obj, a DataArray or Dataset on the planned source grid."""
+        _check_object(obj, "obj")
+        lat_axis, lon_axis = self._axes_of(obj)
+        if isinstance(obj, xr.DataArray):
+            return self._regrid_array(obj, lat_axis, lon_axis)
+        return self._regrid_dataset(obj, lat_axis, lon_axis)
+
+    def _axes_of(self, obj):
+        """obj's axes, which must hold the planned source coordinates."""
+        if isinstance(obj, xr.Dataset):
+            what = "the Dataset"
+        else:
+            what = "the object" if obj.name is None else repr(obj.name)
+        axes = _axes.find_axes(obj, *self._names, what)
+        rules = (_axes.LATITUDE, _axes.LONGITUDE)
+        planned = (self._source_lat, self._source_lon)
+        for axis, rule, source in zip(axes, rules, planned):
+            given = np.asarray(_axes.values(obj, axis, rule, what),
+                               np.float32)
+            if given.shape != source.shape or not np.array_equal(
+                    given, np.asarray(source, np.float32)):
+                raise ValueError(
+                    f"{what} lies on another grid than the Regridder's "
+                    f"source: its {given.size} {rule.word}s are not the "
+                    f"{source.size} of the source")
+        return axes
+
+    def _coordinates(self, lat_axis, lon_axis):
+        """The result's coordinates: the target's, with its attributes or
+        else with the source's (less a bounds variable, which is dropped)."""
+        coords = {}
+        for axis, values, attrs, source_attrs in (
+                (lat_axis, self._target.lat, self._target.lat_attrs,
+                 self._source_attrs[0]),
+                (lon_axis, self._target.lon, self._target.lon_attrs,
+                 self._source_attrs[1])):
+            if attrs is None:
+                attrs = {k: v for k, v in source_attrs.items() if k != "bounds"}
+            coords[axis.coord] = (axis.dim, values, attrs)
+        return coords
+
+    def _regrid_array(self, da, lat_axis, lon_axis):
+        _check_values(da)
+        grid_dims = {lat_axis.dim, lon_axis.dim}
+        bare = da.drop_vars(_along(da, grid_dims))
+        if bare.chunks is not None:
+            # The grid library regrids whole grids: chunks along latitude or
+            # longitude are merged, chunks along other dimensions stay.
+            bare = bare.chunk({lat_axis.dim: -1, lon_axis.dim: -1})
+        slices = _Slices(self._plan, self.missing, _stored_missing(da),
+                         self.extrapolate)
+        nlat, nlon = self._target.shape()
+        result = xr.apply_ufunc(
+            slices,
+            bare,
+            input_core_dims=[[lat_axis.dim, lon_axis.dim]],
+            output_core_dims=[[lat_axis.dim, lon_axis.dim]],
+            exclude_dims=grid_dims,
+            dask="parallelized",
+            output_dtypes=[np.float32],
+            dask_gufunc_kwargs={
+                "output_sizes": {lat_axis.dim: nlat, lon_axis.dim: nlon}},
+            keep_attrs=True,
+        )
+        result = result.transpose(*da.dims).assign_coords(
+            self._coordinates(lat_axis, lon_axis))
+        result.encoding = {k: da.encoding[k] for k in MISSING_KEYS
+                           if k in da.encoding}
+        return result
+
+    def _regrid_dataset(self, ds, lat_axis, lon_axis):
+        grid_dims = {lat_axis.dim, lon_axis.dim}
+        regridded, dropped = {}, _along(ds, grid_dims)
+        for name, var in ds.data_vars.items():
+            if grid_dims <= set(var.dims):
+                regridded[name] = self._regrid_array(var, lat_axis, lon_axis)
+            elif grid_dims & set(var.dims):
+                dropped.append(name)  # along one axis only: bounds, weights
+        result = ds.drop_vars(dropped + list(regridded)).assign(regridded)
+        result = result[[n for n in ds.data_vars if n in result.data_vars]]
+        result.attrs = dict(ds.attrs)
+        result.encoding = dict(ds.encoding)
+        return result
+
+
+def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
+            extrapolate=True):
+    """Regrids a DataArray or Dataset onto a global grid as ``meshfit`` does.
+
+    ``to_grid(obj, 0.5)`` gives, bit for bit, the values that ``meshfit
+    0.5`` writes for the same data, on every source grid that ``meshfit``
+    takes; NaN stands where ``meshfit --missing`` writes -999.0.
+
+    Parameters
+    ----------
+    obj : xarray.DataArray or xarray.Dataset
+        The data. Of a Dataset, every data variable with both a latitude
+        and a longitude dimension is regridded; the others are kept, except
+        those that run along only one of the two (bounds, weights), which
+        are dropped, as are coordinates along latitude or longitude other
+        than the two axes' own.
+    grid : 0.5, 1.0, xarray object or mapping
+        The target: 0.5 or 1.0 for ``meshfit``'s grids (the 1.0 degree
+        grid's latitudes run from -89.75 to 89.25); a DataArray or Dataset
+        whose latitude and longitude coordinates are the target (as
+        ``interp_like``); or ``{"lat": values, "lon": values}``. Targets in
+        any order and longitude convention (-180 .. 180, beyond 360) come
+        out in that order, each cell computed as the same cell of the
+        ascending 0 .. 360 target.
+    missing : {"propagate", "fill", "blend"}
+        ``meshfit``'s ``--missing``. Missing cells are NaN and, in a
+        variable that xarray did not decode (``mask_and_scale=False``),
+        cells equal to its "_FillValue" or "missing_value" attribute.
+        ``"propagate"``: a target cell is missing when any of its four
+        source cells is. ``"fill"``: the source's missing extent is kept,
+        the values near it come from the gap-filled source. ``"blend"``:
+        missing cells are values (NaN still spreads to its neighbours).
+        A missing result cell is NaN, or in undecoded data the variable's
+        "_FillValue" (else its "missing_value").
+    lat, lon : str, optional
+        The names of the latitude and longitude dimensions, when neither
+        their names ("lat", "latitude", "lon", "longitude") nor their
+        coordinates' CF attributes (standard_name, units, axis) say so.
+    extrapolate : bool
+        True extrapolates targets beyond the outermost source latitudes
+        from the two outermost rows, as ``meshfit`` does; False makes them
+        missing.
+
+    Returns
+    -------
+    The same kind of object, with the source's dimension names and order,
+    name and attributes, and the "_FillValue" and "missing_value" of its
+    encoding (packing such as scale_factor is not kept: the values are
+    new). The target coordinates replace the source's. Values are float32:
+    float64 and integer data are computed in float32, the grid library's
+    precision. A Dask-backed object stays lazy and is computed chunk by
+    chunk (also on a ``dask.distributed`` cluster); chunks along latitude
+    or longitude are merged into one.
+
+    Raises
+    ------
+    ValueError
+        Axes that cannot be found, a target that is none of the above, a
+        source grid that ``meshfit`` refuses (with its message), an unknown
+        ``missing``.
+    TypeError
+        obj not an xarray object; values that are not real numbers.
+
+    Examples
+    --------
+    >>> import numpy as np, xarray as xr
+    >>> import monthgrid.xarray as mgx
+    >>> da = xr.DataArray(
+    ...     np.array([[0, 10, 20, 30], [100, 110, 120, 130]], np.float32),
+    ...     coords={"lat": [45.0, -45.0], "lon": [0.0, 90, 180, 270]},
+    ...     dims=("lat", "lon"), name="tas")
+    >>> out = mgx.to_grid(da, {"lat": [0.0], "lon": [-45.0, 45.0]})
+    >>> out.values
+    array([[65., 55.]], dtype=float32)
+    >>> out.lon.values
+    array([-45.,  45.])
+    >>> mgx.to_grid(da, 1.0).shape
+    (180, 360)
+    """
+    _check_object(obj, "obj")
+    return Regridder(obj, grid, missing=missing, lat=lat, lon=lon,
+                     extrapolate=extrapolate)(obj)

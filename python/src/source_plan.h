@@ -1,0 +1,11 @@
+// The global-grid regridding of the extension module (source_plan.cpp).
+#ifndef MONTHGRID_PYTHON_SOURCE_PLAN_H
+#define MONTHGRID_PYTHON_SOURCE_PLAN_H
+
+#include <pybind11/pybind11.h>
+
+// Adds SourcePlan, and the target grids of the regridding tool
+// (resolution()), to the module `m`.
+void bind_source_plan(pybind11::module_& m);
+
+#endif  // MONTHGRID_PYTHON_SOURCE_PLAN_H

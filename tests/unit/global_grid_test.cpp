@@ -1,0 +1,370 @@
+// The plan of a global source grid and a target grid, and the carrying of a
+// record through it.
+#include "global_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "array.h"
+#include "fixture.h"
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+std::vector<float> ramp(int n, float a, float step) {
+  std::vector<float> v;
+  for (int k = 0; k < n; ++k) v.push_back(a + step * static_cast<float>(k));
+  return v;
+}
+
+// The 1.0 degree target of meshfit: longitudes 0 .. 359, latitudes
+// -89.75 .. 89.25.
+const std::vector<float> kLon = ramp(360, 0, 1);
+const std::vector<float> kLat = ramp(180, -89.75f, 1);
+
+// The value of stored cell (row j, column i): no two cells alike.
+float stored_value(int j, int i) {
+  return static_cast<float>(std::sin(0.7 * j) + 0.01 * ((i * 37) % 1009));
+}
+
+std::vector<float> stored_record(int nlat, int nlon) {
+  std::vector<float> cells;
+  for (int j = 0; j < nlat; ++j)
+    for (int i = 0; i < nlon; ++i) cells.push_back(stored_value(j, i));
+  return cells;
+}
+
+std::vector<float> regrid_stored(const GlobalGridPlan& plan,
+                                 const std::vector<float>& stored,
+                                 const RegridOptions& options = {}) {
+  std::vector<float> out(static_cast<size_t>(plan.target_nlon()) *
+                         static_cast<size_t>(plan.target_nlat()));
+  plan.regrid_stored(stored.data(), out.data(), options);
+  return out;
+}
+
+}  // namespace
+
+// Each layout that the plan takes, with what it says about the source and
+// the target columns.
+TEST(GlobalGrid, PlansEveryLayout) {
+  const struct {
+    const char* name;
+    std::vector<float> lat, lon;
+    bool flip;
+    int nlon, column_shift;
+    float first_lon, last_lon, x_max;
+    int target_shift;  // target columns left of the first source longitude
+  } cases[] = {
+      {"0 .. 357.5 from south to north",
+       {-60, 60},
+       ramp(144, 0, 2.5f),
+       false,
+       144,
+       0,
+       0,
+       357.5f,
+       360,
+       0},
+      {"north to south",
+       {60, 0, -60},
+       ramp(144, 0, 2.5f),
+       true,
+       144,
+       0,
+       0,
+       357.5f,
+       360,
+       0},
+      {"-180 .. 177.5",
+       {-60, 60},
+       ramp(144, -180, 2.5f),
+       false,
+       144,
+       -72,
+       0,
+       357.5f,
+       360,
+       0},
+      {"-180 .. 180, the seam stored twice",
+       {-60, 60},
+       ramp(145, -180, 2.5f),
+       false,
+       144,
+       -72,
+       0,
+       357.5f,
+       360,
+       0},
+      {"1.25 .. 358.75",
+       {-60, 60},
+       ramp(144, 1.25f, 2.5f),
+       false,
+       144,
+       0,
+       1.25f,
+       358.75f,
+       361.25f,
+       2},
+      {"1.25 .. 361.25, the seam stored twice",
+       {-60, 60},
+       ramp(145, 1.25f, 2.5f),
+       false,
+       144,
+       0,
+       1.25f,
+       358.75f,
+       361.25f,
+       2},
+      {"30 .. 390, the seam stored twice",
+       {-60, 60},
+       ramp(145, 30, 2.5f),
+       false,
+       144,
+       -132,
+       0,
+       357.5f,
+       360,
+       0},
+      {"0 .. 360 within one turn, kept as stored",
+       {-60, 60},
+       {0, 100, 250, 360},
+       false,
+       4,
+       0,
+       0,
+       360,
+       360,
+       0},
+      {"a single longitude", {-30, 30}, {90}, false, 1, 0, 90, 90, 450, 90},
+      {"beyond 720", {-30, 30}, {725, 905}, false, 2, 0, 5, 185, 365, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalGridPlan plan;
+    ASSERT_EQ(plan_global_grid(c.lon, c.lat, kLon, kLat, plan), nullptr);
+    EXPECT_EQ(plan.stored_nlon, static_cast<int>(c.lon.size()));
+    EXPECT_EQ(plan.flip, c.flip);
+    EXPECT_EQ(plan.nlon(), c.nlon);
+    EXPECT_EQ(plan.nlat(), static_cast<int>(c.lat.size()));
+    EXPECT_EQ(plan.column_shift, c.column_shift);
+    EXPECT_EQ(plan.lon.front(), c.first_lon);
+    EXPECT_EQ(plan.lon.back(), c.last_lon);
+    EXPECT_EQ(plan.x_max, c.x_max);
+    EXPECT_TRUE(plan.lat.front() < plan.lat.back());
+    for (size_t k = 1; k < plan.lon.size(); ++k)
+      EXPECT_LT(plan.lon[k - 1], plan.lon[k]) << k;
+    // The targets: from the first source longitude on, then those left of
+    // it a turn further east; put back by one rotation.
+    EXPECT_TRUE(plan.columns_rotate);
+    EXPECT_EQ(plan.target_shift, c.target_shift);
+    const size_t shift = static_cast<size_t>(c.target_shift);
+    EXPECT_EQ(plan.target_lon.front(), kLon[shift]);
+    EXPECT_EQ(plan.target_lon.back(),
+              shift == 0 ? kLon.back() : kLon[shift - 1] + 360.0f);
+    EXPECT_EQ(plan.target_lat, kLat);
+    for (int m = 0; m < plan.target_nlat(); ++m)
+      EXPECT_EQ(plan.target_row[static_cast<size_t>(m)], m);
+  }
+}
+
+// What the plan refuses, with the lines that meshfit prints.
+TEST(GlobalGrid, RefusesWithTodaysMessages) {
+  const std::string lat_order =
+      "Latitudes should be finite and strictly ascending";
+  const std::string lon_order = "Longitudes should be strictly ascending";
+  const std::string lon_span = "Longitudes should span at most 360 degrees";
+  const std::string target = "Target longitudes and latitudes should be finite";
+  const struct {
+    const char* name;
+    std::vector<float> lat, lon, target_lon, target_lat;
+    std::string fault;
+  } cases[] = {
+      {"one latitude",
+       {0},
+       {0, 120},
+       kLon,
+       kLat,
+       "Input has fewer than two latitudes"},
+      {"no longitudes", {-45, 45}, {}, kLon, kLat, "Input has no longitudes"},
+      {"latitudes in no order", {-45, 45, 0}, {0, 120}, kLon, kLat, lat_order},
+      {"equal latitudes", {-45, 0, 0}, {0, 120}, kLon, kLat, lat_order},
+      {"not-a-number latitude",
+       {-45, kNaN, 45},
+       {0, 120},
+       kLon,
+       kLat,
+       lat_order},
+      {"infinite latitude", {-kInf, 45}, {0, 120}, kLon, kLat, lat_order},
+      {"descending longitudes",
+       {-45, 45},
+       {240, 120, 0},
+       kLon,
+       kLat,
+       lon_order},
+      {"not-a-number longitude",
+       {-45, 45},
+       {0, kNaN, 240},
+       kLon,
+       kLat,
+       lon_order},
+      {"a single not-a-number longitude",
+       {-45, 45},
+       {kNaN},
+       kLon,
+       kLat,
+       lon_order},
+      {"span above 360", {-45, 45}, {0, 180, 360.5f}, kLon, kLat, lon_span},
+      {"from -180, span above 360",
+       {-45, 45},
+       {-180, 0, 180.5f},
+       kLon,
+       kLat,
+       lon_span},
+      {"an infinite longitude", {-45, 45}, {0, kInf}, kLon, kLat, lon_span},
+      // -0.1 + 360 rounds to the single-precision value of 359.9.
+      {"two longitudes one once brought in",
+       {-45, 45},
+       {-0.1f, 100, 359.9f},
+       kLon,
+       kLat,
+       lon_order},
+      {"a not-a-number target longitude",
+       {-45, 45},
+       {0, 120},
+       {0, kNaN},
+       kLat,
+       target},
+      {"an infinite target latitude",
+       {-45, 45},
+       {0, 120},
+       kLon,
+       {0, kInf},
+       target},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalGridPlan plan;
+    const char* fault =
+        plan_global_grid(c.lon, c.lat, c.target_lon, c.target_lat, plan);
+    ASSERT_NE(fault, nullptr);
+    EXPECT_EQ(std::string(fault), c.fault);
+  }
+}
+
+// A stored record, carried through the plan, gives bit for bit what the
+// wrap-around regridding gives on the same data written in its order.
+TEST(GlobalGrid, RecordThroughThePlanIsTheRegriddingOfItsReorderedData) {
+  const struct {
+    const char* name;
+    std::vector<float> lat, lon;
+  } cases[] = {
+      {"north to south from -180 with the seam", ramp(37, 90, -5),
+       ramp(73, -180, 5)},
+      {"from 1.25", ramp(36, -87.5f, 5), ramp(144, 1.25f, 2.5f)},
+      {"30 .. 390 with the seam", ramp(36, -87.5f, 5), ramp(145, 30, 2.5f)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalGridPlan plan;
+    ASSERT_EQ(plan_global_grid(c.lon, c.lat, kLon, kLat, plan), nullptr);
+    const int nlat = static_cast<int>(c.lat.size());
+    const int stored_nlon = static_cast<int>(c.lon.size());
+    const std::vector<float> stored = stored_record(nlat, stored_nlon);
+    const std::vector<float> got = regrid_stored(plan, stored);
+
+    // The same cells in ascending order, built without the plan: latitudes
+    // sorted, longitudes brought into 0 .. 360 and sorted, the seam dropped.
+    const bool seam = plan.nlon() < stored_nlon;
+    std::vector<std::pair<float, int>> columns;
+    for (int i = 0; i < stored_nlon - (seam ? 1 : 0); ++i) {
+      float x = c.lon[static_cast<size_t>(i)];
+      if (x < 0) x += 360;
+      if (x >= 360) x -= 360;
+      columns.push_back({x, i});
+    }
+    std::sort(columns.begin(), columns.end());
+    const bool flip = c.lat.front() > c.lat.back();
+    Array source(plan.nlon(), nlat, 0.0f);
+    std::vector<float> lon, lat;
+    for (const auto& col : columns) lon.push_back(col.first);
+    for (int j = 0; j < nlat; ++j) {
+      const int stored_j = flip ? nlat - 1 - j : j;
+      lat.push_back(c.lat[static_cast<size_t>(stored_j)]);
+      for (int e = 0; e < plan.nlon(); ++e)
+        source.rows[j][e] =
+            stored_value(stored_j, columns[static_cast<size_t>(e)].second);
+    }
+    // Targets left of the first source longitude lie a turn further east.
+    std::vector<float> target_lon;
+    for (float x : kLon) target_lon.push_back(x < lon.front() ? x + 360 : x);
+    Array want(360, 180, 0.0f);
+    // One target column at a time keeps the targets in their own order.
+    for (int l = 0; l < 360; ++l) {
+      Array column(1, 180, 0.0f);
+      Array::regrid_circular_x(source, lon.data(), lat.data(), column,
+                               &target_lon[static_cast<size_t>(l)], kLat.data(),
+                               lon.front() + 360.0f);
+      for (int m = 0; m < 180; ++m) want.rows[m][l] = column.rows[m][0];
+    }
+    for (int k = 0; k < want.size; ++k)
+      ASSERT_EQ(fixture::bits(got[static_cast<size_t>(k)]),
+                fixture::bits(want.data[k]))
+          << "cell " << k;
+  }
+}
+
+// Targets in any order and longitude convention give, cell for cell, the
+// value of the same cell of the ascending 0 .. 360 target.
+TEST(GlobalGrid, TargetsInAnyOrderGiveTheCellsOfTheAscendingTarget) {
+  const std::vector<float> lat = ramp(19, 90, -10);
+  const std::vector<float> lon = ramp(36, -180, 10);
+  const std::vector<float> stored = stored_record(19, 36);
+  GlobalGridPlan ascending;
+  ASSERT_EQ(plan_global_grid(lon, lat, kLon, kLat, ascending), nullptr);
+  const std::vector<float> want = regrid_stored(ascending, stored);
+  auto want_at = [&](float x, float y) {
+    while (x < 0) x += 360;
+    while (x >= 360) x -= 360;
+    const size_t i = static_cast<size_t>(x);
+    const size_t j = static_cast<size_t>(y + 89.75f);
+    return want[j * 360 + i];
+  };
+
+  std::vector<float> descending(kLat.rbegin(), kLat.rend());
+  const struct {
+    const char* name;
+    std::vector<float> target_lon, target_lat;
+    bool columns_rotate;
+  } cases[] = {
+      {"latitudes descending", kLon, descending, true},
+      {"longitudes -180 .. 179", ramp(360, -180, 1), kLat, true},
+      {"longitudes 360 .. 719, latitudes descending", ramp(360, 360, 1),
+       descending, true},
+      {"columns and rows in no order",
+       {350, -10, 0, 720, 100, -355, 5},
+       {10.25f, -89.75f, 89.25f, 0.25f},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalGridPlan plan;
+    ASSERT_EQ(plan_global_grid(lon, lat, c.target_lon, c.target_lat, plan),
+              nullptr);
+    EXPECT_EQ(plan.columns_rotate, c.columns_rotate);
+    const std::vector<float> got = regrid_stored(plan, stored);
+    const size_t nx = c.target_lon.size();
+    for (size_t m = 0; m < c.target_lat.size(); ++m)
+      for (size_t l = 0; l < nx; ++l)
+        ASSERT_EQ(fixture::bits(got[m * nx + l]),
+                  fixture::bits(want_at(c.target_lon[l], c.target_lat[m])))
+            << "row " << m << " column " << l;
+  }
+}
