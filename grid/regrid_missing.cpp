@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "array.h"
@@ -45,6 +46,27 @@ int count_equal(const float* values, int n, float value) {
   return count;
 }
 
+// flags[i] = 1 where row[i] is missing, 0 elsewhere, for i < n.
+void flag_missing(const float* row, int n, float missing,
+                  unsigned char* flags) {
+  for (int i = 0; i < n; ++i) flags[i] = row[i] == missing ? 1 : 0;
+}
+
+// pair[i] = whether a flag of columns i and i + 1 (column 0 after the last)
+// is set in `lower` or `upper`, for i < n; returns whether any is.
+bool pair_flags(const unsigned char* lower, const unsigned char* upper, int n,
+                unsigned char* pair) {
+  unsigned char seen = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    pair[i] = static_cast<unsigned char>(lower[i] | upper[i] | lower[i + 1] |
+                                         upper[i + 1]);
+    seen |= pair[i];
+  }
+  pair[n - 1] = static_cast<unsigned char>(lower[n - 1] | upper[n - 1] |
+                                           lower[0] | upper[0]);
+  return (seen | pair[n - 1]) != 0;
+}
+
 bool any_equal(const Array& grid, float value) {
   for (int j = 0; j < grid.ny; ++j)
     if (count_equal(grid.rows[j], grid.nx, value) != 0) return true;
@@ -68,29 +90,33 @@ void regrid_propagate_circular_x(const Array& src, const float* src_x,
   if (dst.nx == 0 || dst.ny == 0 || !any_equal(src, missing)) return;
   const Brackets b = find(src, src_x, src_y, dst, dst_x, dst_y);
   const int nx = src.nx;
-  // pair[i]: whether a cell of columns i and i + 1 (column 0 after the last)
-  // in the two source rows of the current pair is missing.
-  std::vector<unsigned char> column(static_cast<std::size_t>(nx));
+  // The missing flags of the two source rows of the current pair (the upper
+  // row of one pair is the lower row of the next), and pair[i]: whether a
+  // cell of columns i and i + 1 (column 0 after the last) in them is
+  // missing.
+  std::vector<unsigned char> flags(2 * static_cast<std::size_t>(nx));
   std::vector<unsigned char> pair(static_cast<std::size_t>(nx));
+  unsigned char* lower = flags.data();
+  unsigned char* upper = flags.data() + nx;
   int k_done = -1;
+  bool any = false;  // whether pair holds a flag
   for (int m = 0; m < dst.ny; ++m) {
     const int k = b.py[static_cast<std::size_t>(m)];
     if (k != k_done) {
-      const float* a = src.rows[k];
-      const float* c = src.rows[k + 1];
-      for (int i = 0; i < nx; ++i)
-        column[static_cast<std::size_t>(i)] =
-            (a[i] == missing) | (c[i] == missing);
-      for (int i = 0; i < nx; ++i)
-        pair[static_cast<std::size_t>(i)] =
-            column[static_cast<std::size_t>(i)] |
-            column[static_cast<std::size_t>(i + 1 < nx ? i + 1 : 0)];
+      if (k_done >= 0 && k == k_done + 1) {
+        std::swap(lower, upper);
+      } else {
+        flag_missing(src.rows[k], nx, missing, lower);
+      }
+      flag_missing(src.rows[k + 1], nx, missing, upper);
+      any = pair_flags(lower, upper, nx, pair.data());
       k_done = k;
     }
+    if (!any) continue;
     float* out = dst.rows[m];
+    const int* px = b.px.data();
     for (int l = 0; l < dst.nx; ++l)
-      if (pair[static_cast<std::size_t>(b.px[static_cast<std::size_t>(l)])])
-        out[l] = missing;
+      out[l] = pair[static_cast<std::size_t>(px[l])] ? missing : out[l];
   }
 }
 
@@ -115,9 +141,9 @@ void mask_nearest_missing_circular_x(const Array& src, const float* src_x,
     const double fy = fraction(dst_y[m], src_y[k], src_y[k + 1]);
     const float* near = src.rows[fy <= 0.5 ? k : k + 1];
     float* out = dst.rows[m];
+    const int* nearest = column.data();
     for (int l = 0; l < dst.nx; ++l)
-      if (near[column[static_cast<std::size_t>(l)]] == missing)
-        out[l] = missing;
+      out[l] = near[nearest[l]] == missing ? missing : out[l];
   }
 }
 
