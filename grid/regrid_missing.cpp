@@ -70,6 +70,38 @@ bool pair_flags(const unsigned char* lower, const unsigned char* upper, int n,
   return (seen | pair[n - 1]) != 0;
 }
 
+// A stretch of target columns [begin, end) whose nearest source columns
+// either follow one another (column[begin] + e for the e-th target, as on
+// targets as dense as the source), which makes the look-up a contiguous read
+// that the compiler runs over vectors of cells, or do not.
+struct Stretch {
+  int begin;
+  int end;
+  bool contiguous;
+};
+
+std::vector<Stretch> find_stretches(const std::vector<int>& column) {
+  constexpr int SHORTEST = 8;  // contiguous stretches shorter than this
+                               // are looked up one by one
+  std::vector<Stretch> stretches;
+  const int n = static_cast<int>(column.size());
+  int l = 0;
+  while (l < n) {
+    int end = l + 1;
+    while (end < n && column[static_cast<std::size_t>(end)] ==
+                          column[static_cast<std::size_t>(end - 1)] + 1)
+      ++end;
+    const bool contiguous = end - l >= SHORTEST;
+    if (!contiguous) end = l + 1;
+    if (!stretches.empty() && !contiguous && !stretches.back().contiguous)
+      stretches.back().end = end;
+    else
+      stretches.push_back({l, end, contiguous});
+    l = end;
+  }
+  return stretches;
+}
+
 bool any_equal(const Array& grid, float value) {
   for (int j = 0; j < grid.ny; ++j)
     if (count_equal(grid.rows[j], grid.nx, value) != 0) return true;
@@ -139,14 +171,24 @@ void mask_nearest_missing_circular_x(const Array& src, const float* src_x,
                            : fraction(dst_x[l], src_x[i], src_x[i + 1]);
     column[static_cast<std::size_t>(l)] = fx <= 0.5 ? i : wrap ? 0 : i + 1;
   }
+  const std::vector<Stretch> stretches = find_stretches(column);
   for (int m = 0; m < dst.ny; ++m) {
     const int k = b.py[static_cast<std::size_t>(m)];
     const double fy = fraction(dst_y[m], src_y[k], src_y[k + 1]);
     const float* near = src.rows[fy <= 0.5 ? k : k + 1];
     float* out = dst.rows[m];
     const int* nearest = column.data();
-    for (int l = 0; l < dst.nx; ++l)
-      out[l] = near[nearest[l]] == missing ? missing : out[l];
+    for (const Stretch& s : stretches) {
+      if (s.contiguous) {
+        const float* from = near + nearest[s.begin];
+        float* to = out + s.begin;
+        for (int e = 0; e < s.end - s.begin; ++e)
+          to[e] = from[e] == missing ? missing : to[e];
+      } else {
+        for (int l = s.begin; l < s.end; ++l)
+          out[l] = near[nearest[l]] == missing ? missing : out[l];
+      }
+    }
   }
 }
 
