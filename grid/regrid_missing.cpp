@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "array.h"
@@ -40,9 +41,65 @@ double fraction(float target, float lo, float hi) {
 // width of the compared floats, which the compiler runs over vectors of
 // cells.
 int count_equal(const float* values, int n, float value) {
+  // Unrolled over several vectors of cells, which halves the loop's
+  // overhead: meshfit counts every source cell of a blended run.
   int count = 0;
+#pragma GCC unroll 4
   for (int k = 0; k < n; ++k) count += values[k] == value ? 1 : 0;
   return count;
+}
+
+// flags[i] = 1 where row[i] is missing, 0 elsewhere, for i < n.
+void flag_missing(const float* row, int n, float missing,
+                  unsigned char* flags) {
+  for (int i = 0; i < n; ++i) flags[i] = row[i] == missing ? 1 : 0;
+}
+
+// pair[i] = whether a flag of columns i and i + 1 (column 0 after the last)
+// is set in `lower` or `upper`, for i < n; returns whether any is.
+bool pair_flags(const unsigned char* lower, const unsigned char* upper, int n,
+                unsigned char* pair) {
+  unsigned char seen = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    pair[i] = static_cast<unsigned char>(lower[i] | upper[i] | lower[i + 1] |
+                                         upper[i + 1]);
+    seen |= pair[i];
+  }
+  pair[n - 1] = static_cast<unsigned char>(lower[n - 1] | upper[n - 1] |
+                                           lower[0] | upper[0]);
+  return (seen | pair[n - 1]) != 0;
+}
+
+// A stretch of target columns [begin, end) whose nearest source columns
+// either follow one another (column[begin] + e for the e-th target, as on
+// targets as dense as the source), which makes the look-up a contiguous read
+// that the compiler runs over vectors of cells, or do not.
+struct Stretch {
+  int begin;
+  int end;
+  bool contiguous;
+};
+
+std::vector<Stretch> find_stretches(const std::vector<int>& column) {
+  constexpr int SHORTEST = 8;  // contiguous stretches shorter than this
+                               // are looked up one by one
+  std::vector<Stretch> stretches;
+  const int n = static_cast<int>(column.size());
+  int l = 0;
+  while (l < n) {
+    int end = l + 1;
+    while (end < n && column[static_cast<std::size_t>(end)] ==
+                          column[static_cast<std::size_t>(end - 1)] + 1)
+      ++end;
+    const bool contiguous = end - l >= SHORTEST;
+    if (!contiguous) end = l + 1;
+    if (!stretches.empty() && !contiguous && !stretches.back().contiguous)
+      stretches.back().end = end;
+    else
+      stretches.push_back({l, end, contiguous});
+    l = end;
+  }
+  return stretches;
 }
 
 bool any_equal(const Array& grid, float value) {
@@ -68,29 +125,33 @@ void regrid_propagate_circular_x(const Array& src, const float* src_x,
   if (dst.nx == 0 || dst.ny == 0 || !any_equal(src, missing)) return;
   const Brackets b = find(src, src_x, src_y, dst, dst_x, dst_y);
   const int nx = src.nx;
-  // pair[i]: whether a cell of columns i and i + 1 (column 0 after the last)
-  // in the two source rows of the current pair is missing.
-  std::vector<unsigned char> column(static_cast<std::size_t>(nx));
+  // The missing flags of the two source rows of the current pair (the upper
+  // row of one pair is the lower row of the next), and pair[i]: whether a
+  // cell of columns i and i + 1 (column 0 after the last) in them is
+  // missing.
+  std::vector<unsigned char> flags(2 * static_cast<std::size_t>(nx));
   std::vector<unsigned char> pair(static_cast<std::size_t>(nx));
+  unsigned char* lower = flags.data();
+  unsigned char* upper = flags.data() + nx;
   int k_done = -1;
+  bool any = false;  // whether pair holds a flag
   for (int m = 0; m < dst.ny; ++m) {
     const int k = b.py[static_cast<std::size_t>(m)];
     if (k != k_done) {
-      const float* a = src.rows[k];
-      const float* c = src.rows[k + 1];
-      for (int i = 0; i < nx; ++i)
-        column[static_cast<std::size_t>(i)] =
-            (a[i] == missing) | (c[i] == missing);
-      for (int i = 0; i < nx; ++i)
-        pair[static_cast<std::size_t>(i)] =
-            column[static_cast<std::size_t>(i)] |
-            column[static_cast<std::size_t>(i + 1 < nx ? i + 1 : 0)];
+      if (k_done >= 0 && k == k_done + 1) {
+        std::swap(lower, upper);
+      } else {
+        flag_missing(src.rows[k], nx, missing, lower);
+      }
+      flag_missing(src.rows[k + 1], nx, missing, upper);
+      any = pair_flags(lower, upper, nx, pair.data());
       k_done = k;
     }
+    if (!any) continue;
     float* out = dst.rows[m];
+    const int* px = b.px.data();
     for (int l = 0; l < dst.nx; ++l)
-      if (pair[static_cast<std::size_t>(b.px[static_cast<std::size_t>(l)])])
-        out[l] = missing;
+      out[l] = pair[static_cast<std::size_t>(px[l])] ? missing : out[l];
   }
 }
 
@@ -110,14 +171,24 @@ void mask_nearest_missing_circular_x(const Array& src, const float* src_x,
                            : fraction(dst_x[l], src_x[i], src_x[i + 1]);
     column[static_cast<std::size_t>(l)] = fx <= 0.5 ? i : wrap ? 0 : i + 1;
   }
+  const std::vector<Stretch> stretches = find_stretches(column);
   for (int m = 0; m < dst.ny; ++m) {
     const int k = b.py[static_cast<std::size_t>(m)];
     const double fy = fraction(dst_y[m], src_y[k], src_y[k + 1]);
     const float* near = src.rows[fy <= 0.5 ? k : k + 1];
     float* out = dst.rows[m];
-    for (int l = 0; l < dst.nx; ++l)
-      if (near[column[static_cast<std::size_t>(l)]] == missing)
-        out[l] = missing;
+    const int* nearest = column.data();
+    for (const Stretch& s : stretches) {
+      if (s.contiguous) {
+        const float* from = near + nearest[s.begin];
+        float* to = out + s.begin;
+        for (int e = 0; e < s.end - s.begin; ++e)
+          to[e] = from[e] == missing ? missing : to[e];
+      } else {
+        for (int l = s.begin; l < s.end; ++l)
+          out[l] = near[nearest[l]] == missing ? missing : out[l];
+      }
+    }
   }
 }
 

@@ -188,3 +188,27 @@ TEST(RegridMissing, RowsBeyondTheSource) {
   EXPECT_EQ(mask_of(dst),
             (std::vector<std::string>{"xx", "..", "..", "..", "xx", "xx"}));
 }
+
+// On targets as dense as the source the nearest source columns follow one
+// another (here column l for target l), which fill reads in one stretch: a
+// hole there, and one in the last column, mark exactly their own targets.
+TEST(RegridMissing, FillOnTargetsAsDenseAsTheSource) {
+  float src_x[16], dst_x[16];
+  for (int i = 0; i < 16; ++i) {
+    src_x[i] = static_cast<float>(i);
+    dst_x[i] = static_cast<float>(i) + 0.25f;  // 15.25 in the wrap-around cell
+  }
+  const float src_y[] = {0, 1};
+  const float dst_y[] = {0.25f, 0.75f};
+  Array src(16, 2, 0.0f);
+  for (int i = 0; i < 16; ++i) {
+    src.rows[0][i] = static_cast<float>(i);
+    src.rows[1][i] = static_cast<float>(100 + i);
+  }
+  src.rows[0][3] = M;
+  src.rows[0][15] = M;
+  Array dst(16, 2, 0.0f);
+  regrid_fill_circular_x(src, src_x, src_y, dst, dst_x, dst_y, 16, M);
+  EXPECT_EQ(mask_of(dst),
+            (std::vector<std::string>{"...x...........x", "................"}));
+}

@@ -140,6 +140,7 @@ void note_blended(const Regridding& r) {
 int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
   Regridding r;
+  r.options.missing_value = gridfile::MISSING;
   const int first = read_options(argc, argv, r.options);
   if (argc - first != 4) fail(USAGE);
   gridfile::exit_on_out_of_memory();
