@@ -1,4 +1,4 @@
-// The temporary output of a run, its rename onto the output path once it is
+// The temporary output of a run, its move onto the output path once it is
 // complete, and its removal at every other end of the run.
 #include "output.h"
 
@@ -184,15 +184,16 @@ bool create_temporary(const std::string& target) {
 
 // Puts the complete temporary file in the place of the existing output in
 // one step, and then removes the old output, which the exchange has left
-// under the hidden name. A plain rename onto an existing file would make the
-// file system write the new file out to disk before the rename returns (its
-// safeguard for files replaced by a rename), which costs about as long as
-// writing the output took; the exchange leaves the write-out to the system,
-// as for a new output. Returns false, having changed nothing, where the
-// file system cannot exchange; the caller then renames. When the old entry
-// cannot be removed (something else that took the output's place
-// meanwhile, such as a directory), the two are exchanged back and the run
-// ends with "Couldn't create file <path>".
+// under the hidden name. A plain rename onto an existing file makes the file
+// system (ext4, as a safeguard for files replaced by a rename) first start
+// the write-out of all of the new file's data, inside the rename: for a
+// large output that takes longer than writing it did. The exchange leaves
+// the write-out to the system, as for a new output. Removing the old file
+// frees its blocks, as the rename would. Returns false, having changed
+// nothing, where the file system cannot exchange; the caller then renames.
+// When the old entry cannot be removed (something else took the output's
+// place meanwhile, such as a directory), the two are exchanged back and the
+// run ends with "Couldn't create file <path>".
 bool exchange_with_target() {
   if (renameat2(AT_FDCWD, temporary_path, AT_FDCWD, run_output.target.c_str(),
                 RENAME_EXCHANGE) != 0)
