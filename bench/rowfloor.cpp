@@ -1,7 +1,8 @@
 // rowfloor: the floor of the tools' access pattern. It moves the rows of a
 // monthly grid file through the netCDF legacy class interface exactly as the
-// tools do -- one grid row per call, positioned with set_cur, fill mode on,
-// the library's default settings -- and computes nothing, so its run time is
+// tools do -- one grid row per call, positioned with set_cur, the library's
+// default settings but for the fill mode, which is off on a new file as on
+// the tools' outputs -- and computes nothing, so its run time is
 // the least that a tool bound to that pattern can take.
 //
 //   rowfloor read    <file> <var>                 reads every row
@@ -96,6 +97,7 @@ int transfer(const char* in_path, const char* name, const char* out_path,
   }
   NcFile out(out_path, NcFile::Replace, nullptr, 0, NcFile::Classic);
   if (!out.is_valid()) die("cannot create the output");
+  out.set_fill(NcFile::NoFill);
   const gridfile::Layout layout = create(out, out_nlat, out_nlon, name, copy);
 
   std::vector<float> src(static_cast<std::size_t>(s.nlat * s.nlon));

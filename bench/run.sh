@@ -8,11 +8,16 @@
 # builds the suite with the benchmarks in build-bench/, writes the benchmark
 # data into bench/data/ unless it is there, then runs each job and the
 # programs it is compared with in turn: one warm-up round and `runs` timed
-# rounds (default 5, or BENCH_RUNS). It prints the median wall time of each
-# program, the median of the ratios taken round by round (the machine's speed
-# drifts, so each ratio compares runs made one after the other), the peak
-# resident memory, whether each target is met, and the checks that every
-# peer did the same work. Then the microbenchmark of the grid operations.
+# rounds (default 5, or BENCH_RUNS). anomfold, meshfit and their cdo peers
+# are timed twice a round: a first run, with no output there, and a rerun,
+# which replaces the output of the first; each after a sync, so that no run
+# pays for the writes of the one before, and the tool and its peer in turns
+# first. It prints the median wall time and processor time (user + system)
+# of each program, the spread of its wall times, the median of the ratios
+# taken round by round (the machine's speed drifts, so each ratio compares
+# runs made one after the other), the peak resident memory, whether each
+# target is met, and the checks that every peer did the same work. Then the
+# microbenchmark of the grid operations.
 #
 # Needs about 12 GB free in bench/data/; the outputs of the runs are removed
 # at the end (kept with BENCH_KEEP=1).
@@ -74,23 +79,30 @@ EOF
 declare -A bound=([none]=100 [fifth]=1.63 [nearly]=0.3)
 cases=(none fifth nearly)
 
-declare -A times rss
+declare -A times cpu rss
 round=0
 # run NAME COMMAND...: runs the command, with its output in $out/NAME.log;
-# from the first timed round on, adds its wall time and peak memory.
+# from the first timed round on, adds its wall time, processor time and peak
+# memory.
 run() {
   local name=$1
   shift
-  if ! /usr/bin/time -f '%e %M' -o "$out/time" "$@" >"$out/$name.log" 2>&1; then
+  if ! /usr/bin/time -f '%e %M %U %S' -o "$out/time" "$@" >"$out/$name.log" 2>&1; then
     echo "bench: $name failed:"
     cat "$out/$name.log"
     exit 1
   fi
   if [ "$round" -gt 0 ]; then
-    read -r seconds kb <"$out/time"
+    read -r seconds kb user system <"$out/time"
     times[$name]+="$seconds "
+    cpu[$name]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
     if [ "${rss[$name]:-0}" -lt "$kb" ]; then rss[$name]=$kb; fi
   fi
+}
+# in_turn A B: runs the functions A and B, A first in even rounds and B
+# first in odd ones, so that neither always runs right after the other.
+in_turn() {
+  if [ $((round % 2)) -eq 0 ]; then "$1"; "$2"; else "$2"; "$1"; fi
 }
 # fresh PATH...: removes outputs and writes back dirty pages, untimed, so
 # that no run pays for the one before it.
@@ -121,14 +133,29 @@ changed_rows() {
   checks+=("$(printf '%-40s %s' "$1" "$(echo "$line" | grep -o '[0-9]* of [0-9]* rows')")")
 }
 
+# The first runs and reruns of anomfold, meshfit and their cdo peers.
+anomfold_job() { run "$1" "$tools/anomfold" "$base" "$anom" $var "$out/anomfold.nc"; }
+ymonadd_job() { run "$1" cdo -s ymonadd "$anom" "$base" "$out/ymonadd.nc"; }
+meshfit_job() { run "$1" "$tools/meshfit" 0.5 "$coarse" $var "$out/meshfit.nc"; }
+remapbil_job() {
+  run "$1" cdo -s -P 1 "remapbil,$out/grid_0.5.txt" "$coarse" "$out/remapbil.nc"
+}
+anomfold_first() { fresh "$out/anomfold.nc"; anomfold_job anomfold; }
+ymonadd_first() { fresh "$out/ymonadd.nc"; ymonadd_job ymonadd; }
+meshfit_first() { fresh "$out/meshfit.nc"; meshfit_job meshfit; }
+remapbil_first() { fresh "$out/remapbil.nc"; remapbil_job remapbil; }
+anomfold_rerun() { sync; anomfold_job anomfold_rerun; }
+ymonadd_rerun() { sync; ymonadd_job ymonadd_rerun; }
+meshfit_rerun() { sync; meshfit_job meshfit_rerun; }
+remapbil_rerun() { sync; remapbil_job remapbil_rerun; }
+
 echo "Running $runs rounds after a warm-up ..."
 for ((round = 0; round <= runs; round++)); do
   last=$([ "$round" -eq "$runs" ] && echo yes || echo no)
 
-  fresh "$out/anomfold.nc"
-  run anomfold "$tools/anomfold" "$base" "$anom" $var "$out/anomfold.nc"
-  fresh "$out/ymonadd.nc"
-  run ymonadd cdo -s ymonadd "$anom" "$base" "$out/ymonadd.nc"
+  # First runs, then reruns over the first runs' outputs.
+  in_turn anomfold_first ymonadd_first
+  in_turn anomfold_rerun ymonadd_rerun
   fresh "$out/copy.nc"
   run floor_copy "$floor" copy "$anom" $var "$out/copy.nc"
   if [ "$last" = yes ]; then
@@ -137,10 +164,8 @@ for ((round = 0; round <= runs; round++)); do
   fi
   rm -f "$out/anomfold.nc" "$out/ymonadd.nc" "$out/copy.nc"
 
-  fresh "$out/meshfit.nc"
-  run meshfit "$tools/meshfit" 0.5 "$coarse" $var "$out/meshfit.nc"
-  fresh "$out/remapbil.nc"
-  run remapbil cdo -s -P 1 "remapbil,$out/grid_0.5.txt" "$coarse" "$out/remapbil.nc"
+  in_turn meshfit_first remapbil_first
+  in_turn meshfit_rerun remapbil_rerun
   fresh "$out/write.nc"
   run floor_write "$floor" write "$coarse" $var "$out/write.nc" 720 360
   if [ "$last" = yes ]; then
@@ -178,6 +203,12 @@ done
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 median_of() { echo "${times[$1]}" | median; }
+cpu_of() { echo "${cpu[$1]}" | median; }
+# The spread of a program's wall times: (slowest - fastest) / median, in %.
+spread_of() {
+  echo "${times[$1]}" | tr ' ' '\n' | grep . | sort -g |
+    awk -v m="$(median_of "$1")" '{ v[NR] = $1 } END { printf "%.0f%%", 100 * (v[NR] - v[1]) / m }'
+}
 # The median of the round-by-round ratios of two programs.
 ratio_of() {
   paste -d' ' <(echo "${times[$1]}" | tr ' ' '\n' | grep .) \
@@ -190,6 +221,8 @@ met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
 declare -A label=(
   [anomfold]="anomfold" [ymonadd]="cdo ymonadd" [floor_copy]="row-copy floor"
   [meshfit]="meshfit 0.5" [remapbil]="cdo -P 1 remapbil"
+  [anomfold_rerun]="anomfold rerun" [ymonadd_rerun]="cdo ymonadd rerun"
+  [meshfit_rerun]="meshfit 0.5 rerun" [remapbil_rerun]="cdo -P 1 remapbil rerun"
   [floor_write]="row-write floor + input read"
   [floor_read]="row-read floor" [floor_rewrite]="read-and-write-back floor"
   [restore]="restore (cp of the input)")
@@ -202,22 +235,30 @@ done
 echo
 echo "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1);" \
      "$(cdo --version 2>&1 | head -1 | sed 's/ (.*//'); $(ncap2 --version 2>&1 | grep -o 'version [0-9.]*' | head -1 | sed 's/^/ncap2 /')"
-echo "Median wall time of $runs rounds; ratio = median of the ratios round by round."
+echo "Median wall time (seconds) and processor time (cpu) of $runs rounds; spread ="
+echo "(slowest - fastest) / median wall time; ratio = median of the wall-time ratios"
+echo "round by round. A rerun replaces the output of the first run, after a sync."
 echo
-fmt='%-30s %8s %8s   %-29s %8s %7s %8s %4s\n'
-printf "$fmt" job seconds "peak MiB" "compared with" seconds ratio target met
+fmt='%-30s %7s %6s %6s %8s   %-29s %7s %6s %6s %8s %4s\n'
+printf "$fmt" job seconds cpu spread "peak MiB" "compared with" seconds cpu ratio target met
 # row JOB PEER [TARGET]
 row() {
   local job=$1 peer=$2 target=${3:-}
   local r
   r=$(ratio_of "$job" "$peer")
-  printf "$fmt" "${label[$job]}" "$(median_of "$job")" "$(mib "$job")" "${label[$peer]}" \
-    "$(median_of "$peer")" "$(printf '%.2f' "$r")" "${target:+<= $target}" \
-    "$([ -n "$target" ] && met "$r" "$target")"
+  printf "$fmt" "${label[$job]}" "$(median_of "$job")" "$(cpu_of "$job")" "$(spread_of "$job")" \
+    "$(mib "$job")" "${label[$peer]}" "$(median_of "$peer")" "$(cpu_of "$peer")" \
+    "$(printf '%.2f' "$r")" "${target:+<= $target}" "$([ -n "$target" ] && met "$r" "$target")"
 }
-row anomfold ymonadd 0.95
+row anomfold ymonadd 0.90
+row anomfold_rerun ymonadd_rerun 1.00
+row anomfold_rerun anomfold 1.10
+row ymonadd_rerun ymonadd
 row anomfold floor_copy 1.10
 row meshfit remapbil 0.70
+row meshfit_rerun remapbil_rerun 0.60
+row meshfit_rerun meshfit 1.10
+row remapbil_rerun remapbil
 row meshfit floor_write 1.15
 row capfield_none floor_read 1.10
 row capfield_none setrtoc_none

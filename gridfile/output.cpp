@@ -1,4 +1,4 @@
-// The temporary output of a run, its rename onto the output path once it is
+// The temporary output of a run, its move onto the output path once it is
 // complete, and its removal at every other end of the run.
 #include "output.h"
 
@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -33,21 +34,21 @@ constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The run's one output. It is process-wide because the exit and signal
 // handlers that remove the temporary file take no arguments. The handlers
-// read only TEMPORARY and TEMPORARY_EXISTS: a plain array, filled while the
-// ending signals are blocked, and a flag set once the file exists.
-char TEMPORARY[PATH_MAX];
-volatile std::sig_atomic_t TEMPORARY_EXISTS = 0;
+// read only temporary_path and temporary_exists: a plain array, filled while
+// the ending signals are blocked, and a flag set once the file exists.
+char temporary_path[PATH_MAX];
+volatile std::sig_atomic_t temporary_exists = 0;
 struct Output {
   std::string path;    // the output path as the user gave it, for messages
   std::string target;  // the file that the path names, through links
 };
-Output OUTPUT;
+Output run_output;
 
 // Async-signal-safe: called from the signal handler as well.
 void remove_temporary() {
-  if (TEMPORARY_EXISTS == 0) return;
-  unlink(TEMPORARY);
-  TEMPORARY_EXISTS = 0;
+  if (temporary_exists == 0) return;
+  unlink(temporary_path);
+  temporary_exists = 0;
 }
 
 void remove_temporary_at_exit() { remove_temporary(); }
@@ -136,7 +137,7 @@ std::string random_suffix(unsigned attempt) {
 // commit_output. It is never closed on a failure: the exit handler removes
 // its file, and closing it then would only write the header of a file that
 // is gone.
-NcFile* TEMPORARY_FILE = nullptr;
+NcFile* temporary_file = nullptr;
 
 // Creates the temporary file ".<name>.<random>" beside `target` as an empty
 // classic file, through the netCDF library's exclusive create (so the file
@@ -159,7 +160,7 @@ bool create_temporary(const std::string& target) {
   constexpr unsigned ATTEMPTS = 100;
   for (unsigned attempt = 0; attempt < ATTEMPTS; ++attempt) {
     const std::string candidate = prefix + random_suffix(attempt);
-    if (candidate.size() >= sizeof TEMPORARY) return false;
+    if (candidate.size() >= sizeof temporary_path) return false;
     sigprocmask(SIG_BLOCK, &blocked, &before);
     int ncid = -1;
     const int status = nc_create(candidate.c_str(), NC_NOCLOBBER, &ncid);
@@ -170,15 +171,40 @@ bool create_temporary(const std::string& target) {
     // it is this run's, and goes.
     if (!created && !taken) unlink(candidate.c_str());
     if (created) {
-      std::memcpy(TEMPORARY, candidate.c_str(), candidate.size() + 1);
+      std::memcpy(temporary_path, candidate.c_str(), candidate.size() + 1);
       std::atomic_signal_fence(std::memory_order_seq_cst);
-      TEMPORARY_EXISTS = 1;
+      temporary_exists = 1;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (created) return true;
     if (!taken) return false;
   }
   return false;
+}
+
+// Puts the complete temporary file in the place of the existing output in
+// one step, and then removes the old output, which the exchange has left
+// under the hidden name. A plain rename onto an existing file makes the file
+// system (ext4, as a safeguard for files replaced by a rename) first start
+// the write-out of all of the new file's data, inside the rename: for a
+// large output that takes longer than writing it did. The exchange leaves
+// the write-out to the system, as for a new output. Removing the old file
+// frees its blocks, as the rename would. Returns false, having changed
+// nothing, where the file system cannot exchange; the caller then renames.
+// When the old entry cannot be removed (something else took the output's
+// place meanwhile, such as a directory), the two are exchanged back and the
+// run ends with "Couldn't create file <path>".
+bool exchange_with_target() {
+  if (renameat2(AT_FDCWD, temporary_path, AT_FDCWD, run_output.target.c_str(),
+                RENAME_EXCHANGE) != 0)
+    return false;
+  if (unlink(temporary_path) == 0) {
+    temporary_exists = 0;
+    return true;
+  }
+  renameat2(AT_FDCWD, temporary_path, AT_FDCWD, run_output.target.c_str(),
+            RENAME_EXCHANGE);
+  refuse_output(run_output.path.c_str());
 }
 
 }  // namespace
@@ -200,44 +226,50 @@ void end_cleanly_on_signals() {
 }
 
 NcFile& begin_output(const char* path) {
-  OUTPUT.path = path;
-  OUTPUT.target = path;
-  if (OUTPUT.target.empty() || OUTPUT.target.back() == '/' ||
-      !follow_links(OUTPUT.target))
+  run_output.path = path;
+  run_output.target = path;
+  if (run_output.target.empty() || run_output.target.back() == '/' ||
+      !follow_links(run_output.target))
     refuse_output(path);
   // Refused as the netCDF library would refuse to write it: a node that is
   // not a regular file must stay as it is, and a write-protected output is
   // not replaced.
   struct stat st {};
-  if (stat(OUTPUT.target.c_str(), &st) == 0 &&
+  if (stat(run_output.target.c_str(), &st) == 0 &&
       (!S_ISREG(st.st_mode) ||
-       faccessat(AT_FDCWD, OUTPUT.target.c_str(), W_OK, AT_EACCESS) != 0))
+       faccessat(AT_FDCWD, run_output.target.c_str(), W_OK, AT_EACCESS) != 0))
     refuse_output(path);
 
   end_cleanly_on_signals();
   static bool registered = false;
   if (!registered) std::atexit(remove_temporary_at_exit);
   registered = true;
-  if (!create_temporary(OUTPUT.target)) refuse_output(path);
+  if (!create_temporary(run_output.target)) refuse_output(path);
   // Opened for writing, the empty file takes the layout's definitions as a
   // newly created one would, and is written through the same calls. It
   // keeps the classic format of its create: an open takes a file's format
   // from the file.
-  TEMPORARY_FILE = new NcFile(TEMPORARY, NcFile::Write);
-  if (!TEMPORARY_FILE->is_valid()) refuse_output(path);
-  return *TEMPORARY_FILE;
+  temporary_file = new NcFile(temporary_path, NcFile::Write);
+  if (!temporary_file->is_valid()) refuse_output(path);
+  // The tools write every value that an output holds, so the library's
+  // filling of new records with the fill value would only write each byte
+  // twice.
+  temporary_file->set_fill(NcFile::NoFill);
+  return *temporary_file;
 }
 
 void commit_output() {
-  TEMPORARY_FILE->close();
-  delete TEMPORARY_FILE;
-  TEMPORARY_FILE = nullptr;
+  temporary_file->close();
+  delete temporary_file;
+  temporary_file = nullptr;
   struct stat st {};
-  if (stat(OUTPUT.target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    chmod(TEMPORARY, st.st_mode & 07777);
-  if (rename(TEMPORARY, OUTPUT.target.c_str()) != 0)
-    refuse_output(OUTPUT.path.c_str());
-  TEMPORARY_EXISTS = 0;
+  const bool replacing =
+      stat(run_output.target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (replacing) chmod(temporary_path, st.st_mode & 07777);
+  if (replacing && exchange_with_target()) return;
+  if (rename(temporary_path, run_output.target.c_str()) != 0)
+    refuse_output(run_output.path.c_str());
+  temporary_exists = 0;
 }
 
 }  // namespace gridfile

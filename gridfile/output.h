@@ -2,9 +2,14 @@
 //
 // A tool writes its output to a temporary file beside the file that the
 // output path names (through symbolic links), under the hidden name
-// ".<name>.<random>", and renames it onto that file only once it is
+// ".<name>.<random>", and puts it in that file's place only once it is
 // complete. Until then an existing output stays exactly as it was, and a
 // reader of the output path sees the old file or the new one, never a part.
+//
+// The temporary file is written without the netCDF library's fill mode:
+// the library does not first fill each new record with the fill value, so
+// the tool must write every value that the file holds, and each byte is
+// written once.
 //
 // Every end of the run but commit_output removes the temporary file: the
 // tool's own failures and the netCDF library's fatal errors (both end the
@@ -32,8 +37,10 @@ NcFile& begin_output(const char* path);
 // Completes the output begun by begin_output, after the caller's final
 // sync: closes it (closing a classic file may still write its header),
 // gives the temporary file the permission bits of the file that it
-// replaces, if any, and renames it onto that file. Ends the run with
-// "Couldn't create file <path>" and status 1 when the rename fails.
+// replaces, if any, and puts it in that file's place: by exchanging the two
+// in one step and removing the old one, or, where the file system cannot
+// exchange and for a new output, by a rename. Ends the run with
+// "Couldn't create file <path>" and status 1 when that fails.
 void commit_output();
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary output, if

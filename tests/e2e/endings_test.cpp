@@ -255,11 +255,13 @@ TEST(Endings, SuccessReplacesTheOutputWhole) {
     bool existing;  // an earlier output (mode 0604) at the target
     bool link;      // the output path is a link to sub/target.nc
     mode_t mode;    // the output's permission bits afterwards
+    bool second;    // the earlier output has a second name, other.nc
   } cases[] = {
-      {"new output", false, false, 0666 & ~umask_bits},
-      {"existing output", true, false, 0604},
-      {"through a link to a new file", false, true, 0666 & ~umask_bits},
-      {"through a link to an existing file", true, true, 0604},
+      {"new output", false, false, 0666 & ~umask_bits, false},
+      {"existing output", true, false, 0604, false},
+      {"through a link to a new file", false, true, 0666 & ~umask_bits, false},
+      {"through a link to an existing file", true, true, 0604, false},
+      {"existing output with a second name", true, false, 0604, true},
   };
   for (const std::string& tool : {kAnomfold, kMeshfit}) {
     TempDir ref;
@@ -277,7 +279,13 @@ TEST(Endings, SuccessReplacesTheOutputWhole) {
           c.link ? dir.path("sub/target.nc") : dir.path("out.nc");
       // Larger than the new output, so that a file only overwritten in
       // place would show its tail.
-      if (c.existing) write_file(target, std::string(1 << 20, 'x'), 0604);
+      const std::string earlier(1 << 20, 'x');
+      if (c.existing) write_file(target, earlier, 0604);
+      // The earlier file itself is not changed: under its other name it
+      // keeps its bytes.
+      if (c.second) {
+        ASSERT_EQ(link(target.c_str(), dir.path("other.nc").c_str()), 0);
+      }
       if (c.link) {
         ASSERT_EQ(symlink("sub/target.nc", dir.path("out.nc").c_str()), 0);
       }
@@ -289,8 +297,12 @@ TEST(Endings, SuccessReplacesTheOutputWhole) {
       fixture::Reader nc(target);
       const long nlat = tool == kAnomfold ? 18 : 360;
       fixture::expect_monthly_layout(nc, nlat, 2 * nlat, 24, "tas");
-      EXPECT_EQ(fixture::entries(dir.dir),
-                (names{"anom.nc", "base.nc", "out.nc", "sub"}));
+      names left{"anom.nc", "base.nc", "out.nc", "sub"};
+      if (c.second) {
+        EXPECT_EQ(fixture::read_bytes(dir.path("other.nc")), earlier);
+        left.insert(left.begin() + 2, "other.nc");
+      }
+      EXPECT_EQ(fixture::entries(dir.dir), left);
       if (c.link) {
         EXPECT_TRUE(S_ISLNK(mode_of(dir.path("out.nc"))));
         EXPECT_EQ(fixture::entries(dir.path("sub")), names{"target.nc"});

@@ -1,10 +1,8 @@
 // anomfold: adds a base climatology of twelve monthly grids to every year of
 // a monthly anomaly series and writes the sums as a new monthly grid file.
 // A cell that is missing (-999.0) in either input is missing in the result.
-#include <malloc.h>
 #include <netcdfcpp.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,16 +31,6 @@ constexpr char ABOUT[] =
     "every complete year of a monthly anomaly series, cell by cell, and\n"
     "writes the sums as a new monthly grid file. A cell that is -999.0 in\n"
     "either input is -999.0 in the result.\n";
-
-// The anomaly and output stacks are built anew for every year and freed at
-// its end. By default the allocator hands grids of this size back to the
-// system when they are freed and maps fresh pages, which the system must
-// clear, for the next year. Keeping freed memory in the process for reuse
-// saves that; the process still never holds more than the three stacks.
-void keep_freed_memory() {
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // the allocator's maximum
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
-}
 
 // Reads the twelve months of `var` starting at `first_record` into `stack`.
 void read_year(NcVar* var, long first_record, Array3& stack, long nlon,
@@ -82,12 +70,12 @@ std::uint32_t choose(std::uint32_t mask, std::uint32_t when_set,
 constexpr std::uint32_t QUIET_BIT = 0x00400000u;
 
 // Month m of out = base + anom cell by cell, where neither input is
-// missing; `out` starts filled with its missing value, which the other cells
-// keep. The loop has no branch, so that the compiler runs it over whole
-// vectors of cells: every cell's sum is formed, and masks choose the bits to
-// store (a branch would let the compiler move the addition behind it, and
+// missing, and out's missing value in every other cell; every cell of the
+// month is written. The loop has no branch, so that the compiler runs it over
+// whole vectors of cells: every cell's sum is formed, and masks choose the bits
+// to store (a branch would let the compiler move the addition behind it, and
 // then it could not vectorise the loop):
-// - where either input is missing, the missing value that the cell holds;
+// - where either input is missing, the missing value;
 // - where the base value is not a number, that value, quieted: the
 //   processor passes on the first operand of a sum when both are not a
 //   number, and the compiler may swap the operands of the vectorised sum;
@@ -108,13 +96,27 @@ void add_month(const Array3& base, const Array3& anom, Array3& out, int m) {
   }
 }
 
+// Writes records `first` to ntime - 1, the months of an incomplete last year
+// (or of a series shorter than a year), which get no sums: every cell is
+// missing. They are written like any other record, because the library does
+// not fill the output.
+void write_missing_records(NcVar* var, long first, long ntime, int ny,
+                           long nlon) {
+  const std::vector<float> row(static_cast<std::size_t>(nlon), MISSING);
+  for (long t = first; t < ntime; ++t) {
+    for (int j = 0; j < ny; ++j)
+      if (!gridfile::write_row(var, t, j, nlon, row.data()))
+        fail("Failed writing data");
+    terminal::update_progress(t + 1);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"anomfold", USAGE, ABOUT});
   if (argc != 5) fail(USAGE);
   gridfile::exit_on_out_of_memory();
-  keep_freed_memory();
   const char* base_path = argv[1];
   const char* anom_path = argv[2];
   const char* var_name = argv[3];
@@ -167,10 +169,13 @@ int main(int argc, char** argv) {
   out.lon->put(lon.data(), nlon);
 
   terminal::start_progress("anomfold", ntime, "records");
-  for (long first = 0; first + MONTHS <= ntime; first += MONTHS) {
-    Array3 anom(nx, ny, MONTHS, 0.0f);
+  // The anomaly and output stacks serve every year in turn: each year's
+  // reads and sums overwrite all of their cells.
+  Array3 anom(nx, ny, MONTHS, 0.0f);
+  Array3 sum(nx, ny, MONTHS, MISSING);
+  long first = 0;
+  for (; first + MONTHS <= ntime; first += MONTHS) {
     read_year(anom_var, first, anom, nlon, "Failed reading anomaly data");
-    Array3 sum(nx, ny, MONTHS, MISSING);
     // Each month is added just before its rows are written, while they are
     // still in the processor's cache; no cell depends on another month.
     for (int m = 0; m < MONTHS; ++m) {
@@ -182,6 +187,7 @@ int main(int argc, char** argv) {
       terminal::update_progress(first + m + 1);
     }
   }
+  write_missing_records(out.data, first, ntime, ny, nlon);
   terminal::finish_progress();
 
   gridfile::write_time_axis(out.time, ntime);
