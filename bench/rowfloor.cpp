@@ -51,8 +51,7 @@ Shape shape_of(NcVar* var) {
 
 // Reads every row; with `write_back`, writes each one back where it was.
 int pass(const char* path, const char* name, bool write_back) {
-  NcFile file(path, write_back ? NcFile::Write : NcFile::ReadOnly, nullptr, 0,
-              NcFile::Classic);
+  NcFile file(path, write_back ? NcFile::Write : NcFile::ReadOnly);
   if (!file.is_valid()) die("cannot open the file");
   NcVar* var = file.get_var(name);
   const Shape s = shape_of(var);
@@ -87,7 +86,7 @@ gridfile::Layout create(NcFile& out, long nlat, long nlon, const char* name,
 // unchanged (copy) or as nlat rows of nlon cells (write).
 int transfer(const char* in_path, const char* name, const char* out_path,
              bool copy, long out_nlon, long out_nlat) {
-  NcFile in(in_path, NcFile::ReadOnly, nullptr, 0, NcFile::Classic);
+  NcFile in(in_path, NcFile::ReadOnly);
   if (!in.is_valid()) die("cannot open the input");
   NcVar* in_var = in.get_var(name);
   const Shape s = shape_of(in_var);
