@@ -182,26 +182,62 @@ bool create_temporary(const std::string& target) {
   return false;
 }
 
+// Leaves the freeing of the blocks of `fd`, an open file whose last name is
+// gone, to a child process that closes it once the run has ended. Freeing a
+// large file's blocks (and, on a file system mounted with discard,
+// discarding them) takes about 0.3 s per GB inside the last close, which a
+// first run does not pay; nothing of the file can be seen any more. The
+// child holds nothing else of the run (no lock, no standard stream, so that
+// a caller reading the run's output does not wait for it), learns of the
+// run's end from the end of a pipe, and ends as a signal's default action
+// would. Where no child can be started, the run frees the blocks itself.
+void free_after_run(int fd) {
+  int end_of_run[2];
+  if (pipe2(end_of_run, O_CLOEXEC) != 0) {
+    close(fd);
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (int sig : ENDING_SIGNALS) signal(sig, SIG_DFL);
+    if (dup2(fd, 0) < 0 || dup2(end_of_run[0], 1) < 0) _exit(0);
+    close_range(2, ~0U, 0);
+    char byte = 0;
+    while (read(1, &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(0);
+    _exit(0);
+  }
+  close(end_of_run[0]);
+  close(fd);
+  if (pid < 0) close(end_of_run[1]);
+  // Otherwise the pipe's write end stays open until the run ends.
+}
+
 // Puts the complete temporary file in the place of the existing output in
 // one step, and then removes the old output, which the exchange has left
 // under the hidden name. A plain rename onto an existing file makes the file
 // system (ext4, as a safeguard for files replaced by a rename) first start
 // the write-out of all of the new file's data, inside the rename: for a
 // large output that takes longer than writing it did. The exchange leaves
-// the write-out to the system, as for a new output. Removing the old file
-// frees its blocks, as the rename would. Returns false, having changed
-// nothing, where the file system cannot exchange; the caller then renames.
-// When the old entry cannot be removed (something else took the output's
-// place meanwhile, such as a directory), the two are exchanged back and the
-// run ends with "Couldn't create file <path>".
+// the write-out to the system, as for a new output. The old file's name goes
+// at once; its blocks are freed after the run (free_after_run). Returns
+// false, having changed nothing, where the file system cannot exchange; the
+// caller then renames. When the old entry cannot be removed (something else
+// took the output's place meanwhile, such as a directory), the two are
+// exchanged back and the run ends with "Couldn't create file <path>".
 bool exchange_with_target() {
   if (renameat2(AT_FDCWD, temporary_path, AT_FDCWD, run_output.target.c_str(),
                 RENAME_EXCHANGE) != 0)
     return false;
+  const int old_output =
+      open(temporary_path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (unlink(temporary_path) == 0) {
     temporary_exists = 0;
+    if (old_output >= 0) free_after_run(old_output);
     return true;
   }
+  if (old_output >= 0) close(old_output);
   renameat2(AT_FDCWD, temporary_path, AT_FDCWD, run_output.target.c_str(),
             RENAME_EXCHANGE);
   refuse_output(run_output.path.c_str());

@@ -38,7 +38,9 @@ NcFile& begin_output(const char* path);
 // sync: closes it (closing a classic file may still write its header),
 // gives the temporary file the permission bits of the file that it
 // replaces, if any, and puts it in that file's place: by exchanging the two
-// in one step and removing the old one, or, where the file system cannot
+// in one step and removing the old one's name (its blocks are freed by a
+// child process that closes the old file just after the run has ended, so
+// that a rerun does not wait for them), or, where the file system cannot
 // exchange and for a new output, by a rename. Ends the run with
 // "Couldn't create file <path>" and status 1 when that fails.
 void commit_output();
