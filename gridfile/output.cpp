@@ -8,6 +8,7 @@
 #include <netcdfcpp.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -182,6 +183,39 @@ bool create_temporary(const std::string& target) {
   return false;
 }
 
+// The system's count of a file's pages in the page cache (Linux 6.5 and
+// later; new system calls have one number on every architecture).
+#ifndef __NR_cachestat
+#define __NR_cachestat 451
+#endif
+struct CacheRange {
+  std::uint64_t offset, length;  // a length of 0: to the end of the file
+};
+struct CacheStat {
+  std::uint64_t cached, dirty, writeback, evicted, recently_evicted;
+};
+
+// Drops the cached pages of `target`, the existing output that the run is
+// about to replace, when all of them are written out: its data stays whole
+// on disk for any reader, and the new output's pages take the place of the
+// old ones in memory instead of growing the cache past them. Pages that the
+// cache has not held lately cost a writing run more system time than pages
+// just freed (on a virtual machine that hands free memory back to its host,
+// about 1 s per GB), which made a rerun slower than a first run. A page
+// still to be written out is left alone, since dropping it would first
+// start the write-out of a file that is about to go; where the system
+// cannot say, nothing is dropped.
+void drop_cached_pages(const std::string& target) {
+  const int fd = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  CacheRange range{0, 0};
+  CacheStat pages{};
+  if (syscall(__NR_cachestat, fd, &range, &pages, 0) == 0 && pages.dirty == 0 &&
+      pages.writeback == 0)
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+}
+
 // Leaves the freeing of the blocks of `fd`, an open file whose last name is
 // gone, to a child process that closes it once the run has ended. Freeing a
 // large file's blocks (and, on a file system mounted with discard,
@@ -275,6 +309,7 @@ NcFile& begin_output(const char* path) {
       (!S_ISREG(st.st_mode) ||
        faccessat(AT_FDCWD, run_output.target.c_str(), W_OK, AT_EACCESS) != 0))
     refuse_output(path);
+  if (S_ISREG(st.st_mode)) drop_cached_pages(run_output.target);
 
   end_cleanly_on_signals();
   static bool registered = false;
