@@ -19,7 +19,7 @@
 # target is met, and the checks that every peer did the same work. Then the
 # microbenchmark of the grid operations.
 #
-# Needs about 12 GB free in bench/data/; the outputs of the runs are removed
+# Needs about 14 GB free in bench/data/; the outputs of the runs are removed
 # at the end (kept with BENCH_KEEP=1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,7 +42,7 @@ mkdir -p "$data"
 rm -rf "$out"
 mkdir -p "$out"
 free_kb=$(df -Pk "$data" | awk 'NR == 2 { print $4 }')
-need_kb=$((12 * 1024 * 1024))
+need_kb=$((14 * 1024 * 1024))
 if [ ! -f "$data/complete" ]; then need_kb=$((need_kb + 2 * 1024 * 1024)); fi
 if [ "$free_kb" -lt "$need_kb" ]; then
   echo "bench: $((free_kb / 1024 / 1024)) GB free in $data, $((need_kb / 1024 / 1024)) GB needed"
@@ -105,7 +105,12 @@ in_turn() {
   if [ $((round % 2)) -eq 0 ]; then "$1"; "$2"; else "$2"; "$1"; fi
 }
 # fresh PATH...: removes outputs and writes back dirty pages, untimed, so
-# that no run pays for the one before it.
+# that no run pays for the one before it. Each program's outputs stay until
+# its own next run removes them here: every first run then starts right
+# after its earlier output's pages have left the page cache, whatever ran
+# before it (on a virtual machine that hands free memory back to its host,
+# pages just freed cost a writing run less than others, so a run that came
+# right after a removal of another program's outputs would be favoured).
 fresh() {
   rm -f "$@"
   sync
@@ -162,7 +167,6 @@ for ((round = 0; round <= runs; round++)); do
     check "anomfold = cdo ymonadd" "$out/anomfold.nc" "$out/ymonadd.nc" $var
     check "row-copy floor = its input" "$out/copy.nc" "$anom" $var
   fi
-  rm -f "$out/anomfold.nc" "$out/ymonadd.nc" "$out/copy.nc"
 
   in_turn meshfit_first remapbil_first
   in_turn meshfit_rerun remapbil_rerun
@@ -172,7 +176,6 @@ for ((round = 0; round <= runs; round++)); do
     check "meshfit ~ remapbil, lat -88.75..88.75" "$out/meshfit.nc" "$out/remapbil.nc" $var \
       --lat -88.75 88.75 --rel 1e-5
   fi
-  rm -f "$out/meshfit.nc" "$out/remapbil.nc" "$out/write.nc"
 
   for c in "${cases[@]}"; do
     b=${bound[$c]}
