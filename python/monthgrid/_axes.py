@@ -95,13 +95,20 @@ def find_axes(obj, lat, lon, what):
     return lat_axis, lon_axis
 
 
+def coordinates(v, description):
+    """v as a one-dimensional, non-empty numpy array of real numbers, or a
+    ValueError that names it as `description` (such as "latitudes of the
+    source")."""
+    v = np.asarray(v)
+    if v.ndim != 1 or v.size == 0:
+        raise ValueError(f"the {description} must be one-dimensional and not "
+                         f"empty, not of the shape {v.shape}")
+    if not np.issubdtype(v.dtype, np.number) or np.iscomplexobj(v):
+        raise ValueError(f"the {description} must be real numbers, not "
+                         f"{v.dtype}")
+    return v
+
+
 def values(obj, axis, rule, what):
     """The coordinate values of an axis as a one-dimensional numpy array."""
-    v = np.asarray(obj[axis.coord].values)
-    if v.ndim != 1 or v.size == 0:
-        raise ValueError(f"the {rule.word}s of {what} must be one-dimensional "
-                         f"and not empty, not of the shape {v.shape}")
-    if not np.issubdtype(v.dtype, np.number) or np.iscomplexobj(v):
-        raise ValueError(f"the {rule.word}s of {what} must be real numbers, "
-                         f"not {v.dtype}")
-    return v
+    return coordinates(obj[axis.coord].values, f"{rule.word}s of {what}")

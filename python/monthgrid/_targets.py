@@ -26,17 +26,6 @@ class Target:
         return self.lat.size, self.lon.size
 
 
-def _one_dimensional(v, words):
-    v = np.asarray(v)
-    if v.ndim != 1 or v.size == 0:
-        raise ValueError(f"the target {words} must be one-dimensional and not "
-                         f"empty, not of the shape {v.shape}")
-    if not np.issubdtype(v.dtype, np.number) or np.iscomplexobj(v):
-        raise ValueError(f"the target {words} must be real numbers, not "
-                         f"{v.dtype}")
-    return v
-
-
 def target_of(grid):
     """The Target that to_grid's `grid` argument names."""
     if isinstance(grid, (xr.DataArray, xr.Dataset)):
@@ -50,8 +39,8 @@ def target_of(grid):
             raise ValueError(
                 f"a target mapping holds the keys 'lat' and 'lon', not "
                 f"{sorted(map(str, grid))}")
-        return Target(_one_dimensional(grid["lat"], "latitudes"),
-                      _one_dimensional(grid["lon"], "longitudes"))
+        return Target(_axes.coordinates(grid["lat"], "target latitudes"),
+                      _axes.coordinates(grid["lon"], "target longitudes"))
     if isinstance(grid, (str, bytes, bool, np.bool_)) or not np.isscalar(grid):
         raise ValueError(
             f"grid must be 0.5, 1.0, an xarray object with latitude and "
