@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "array.h"
+#include "grid/array.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gridfile.h"
+#include "gridfile/gridfile.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "array.h"
+#include "grid/array.h"
 
 namespace {
 

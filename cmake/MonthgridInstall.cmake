@@ -25,12 +25,28 @@ install(TARGETS grid EXPORT monthgridGridTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(TARGETS gridfile EXPORT monthgridFileTargets
+# The ending layer under which the file code ends a run early travels with
+# it, as libmonthgrid_ending.a.
+set_target_properties(ending PROPERTIES OUTPUT_NAME monthgrid_ending)
+install(TARGETS ending gridfile EXPORT monthgridFileTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES grid/array.h grid/global_grid.h grid/regrid_missing.h gridfile/gridfile.h
-  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/monthgrid")
+# The headers keep their layer's folder under include/monthgrid/, where
+# their includes of one another ("grid/array.h") find them; a consumer
+# writes <monthgrid/array.h>, a header of one line beside them.
+set(MONTHGRID_PUBLIC_HEADERS grid/array.h grid/global_grid.h
+    grid/regrid_missing.h gridfile/gridfile.h)
+foreach(header IN LISTS MONTHGRID_PUBLIC_HEADERS)
+  get_filename_component(layer "${header}" DIRECTORY)
+  get_filename_component(name "${header}" NAME)
+  install(FILES "${header}"
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/monthgrid/${layer}")
+  set(forward "${CMAKE_CURRENT_BINARY_DIR}/include/monthgrid/${name}")
+  file(WRITE "${forward}.new" "#include \"${header}\"\n")
+  configure_file("${forward}.new" "${forward}" COPYONLY)
+  install(FILES "${forward}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/monthgrid")
+endforeach()
 
 install(EXPORT monthgridGridTargets NAMESPACE monthgrid::
   DESTINATION "${MONTHGRID_PACKAGE_DIR}")

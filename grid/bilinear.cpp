@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "array.h"
-#include "bracket.h"
+#include "grid/array.h"
+#include "grid/bracket.h"
 
 namespace {
 

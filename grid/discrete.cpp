@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "array.h"
-#include "bracket.h"
+#include "grid/array.h"
+#include "grid/bracket.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
-#include "array.h"
-#include "bracket.h"
+#include "grid/array.h"
+#include "grid/bracket.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The plan of a global source grid and a target grid for the wrap-around
 // regridding, and the carrying of one record through it.
-#include "global_grid.h"
+#include "grid/global_grid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numeric>
 
-#include "array.h"
+#include "grid/array.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 
 #include <vector>
 
-#include "regrid_missing.h"
+#include "grid/regrid_missing.h"
 
 class Array;
 

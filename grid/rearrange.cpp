@@ -3,7 +3,7 @@
 // and one rotation, each written once as a template over the container.
 #include <algorithm>
 
-#include "array.h"
+#include "grid/array.h"
 
 namespace {
 

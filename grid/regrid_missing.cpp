@@ -1,15 +1,15 @@
 // Missing cells in the wrap-around bilinear regridding: propagated to every
 // target that they touch, or filled for the blend and kept where they are
 // nearest.
-#include "regrid_missing.h"
+#include "grid/regrid_missing.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
-#include "array.h"
-#include "bracket.h"
+#include "grid/array.h"
+#include "grid/bracket.h"
 
 namespace {
 

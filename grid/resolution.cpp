@@ -1,5 +1,5 @@
 // The coordinates of the global target grids.
-#include "resolution.h"
+#include "grid/resolution.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "base_grid.h"
+#include "gridfile/base_grid.h"
 
 #include <netcdfcpp.h>
 
@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "gridfile.h"
+#include "ending/ending.h"
+#include "gridfile/gridfile.h"
 
 namespace gridfile {
+
+using ending::fail;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // flock(2) locks on the files that a run reads or changes.
-#include "filelock.h"
+#include "gridfile/filelock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "gridfile.h"
+#include "ending/ending.h"
+#include "gridfile/gridfile.h"
 
 namespace gridfile {
+
+using ending::fail;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Shared file handling of the tools: the monthly grid file's definitions, the
 // row access and the checks made before a file is touched.
-#include "gridfile.h"
+#include "gridfile/gridfile.h"
 
 #include <netcdfcpp.h>
 #include <sys/stat.h>
@@ -13,9 +13,11 @@
 #include <new>
 #include <vector>
 
-#include "endings.h"
+#include "ending/ending.h"
 
 namespace gridfile {
+
+using ending::fail;
 
 Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
                      bool declare_missing) {
@@ -133,29 +135,5 @@ void refuse_overwrite(const char* out, const char* in) {
   if (same_file(out, in))
     fail(std::string("Refusing to overwrite input file ") + out);
 }
-
-void fail(const std::string& line) { fail(line, 1); }
-
-void fail(const std::string& line, int status) {
-  run_early_end_hooks();
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  std::exit(status);
-}
-
-namespace {
-
-// Runs inside a failed allocation, so it builds no string of its own.
-void out_of_memory() {
-  run_early_end_hooks();
-  std::fputs("Out of memory\n", stdout);
-  std::fflush(stdout);
-  std::exit(1);
-}
-
-}  // namespace
-
-void exit_on_out_of_memory() { std::set_new_handler(out_of_memory); }
 
 }  // namespace gridfile

@@ -116,17 +116,6 @@ void refuse_overwrite(const char* out, const char* in);
 // has_damaged_header(path).
 void refuse_truncated(const char* path);
 
-// Runs the early-end hooks (endings.h), prints `line` on standard
-// output, flushes it and ends the process with status 1.
-[[noreturn]] void fail(const std::string& line);
-
-// The same with the exit status `status`.
-[[noreturn]] void fail(const std::string& line, int status);
-
-// Makes a failed memory allocation anywhere in the process print
-// "Out of memory" and end it with status 1.
-void exit_on_out_of_memory();
-
 }  // namespace gridfile
 
 #endif  // MONTHGRID_GRIDFILE_GRIDFILE_H

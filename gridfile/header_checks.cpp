@@ -19,9 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "gridfile.h"
+#include "ending/ending.h"
+#include "gridfile/gridfile.h"
 
 namespace gridfile {
+
+using ending::fail;
 
 namespace {
 

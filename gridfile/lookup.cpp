@@ -1,7 +1,7 @@
 // Lookups of names in a file through the tools' own checks first, the
 // check of a data variable's dimensions, and the note on a declared missing
 // value other than -999.0.
-#include "lookup.h"
+#include "gridfile/lookup.h"
 
 #include <netcdf.h>
 #include <netcdfcpp.h>
@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "gridfile.h"
+#include "ending/ending.h"
+#include "gridfile/gridfile.h"
 
 namespace gridfile {
+
+using ending::fail;
 
 namespace {
 

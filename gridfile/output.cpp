@@ -1,6 +1,7 @@
 // The temporary output of a run, its move onto the output path once it is
 // complete, and its removal at every other end of the run.
-#include "output.h"
+// Stands on: the ending layer, the netCDF C and legacy C++ interfaces, POSIX.
+#include "gridfile/output.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +9,6 @@
 #include <netcdfcpp.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,15 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "endings.h"
-#include "gridfile.h"
+#include "ending/ending.h"
+#include "gridfile/gridfile.h"
 
 namespace gridfile {
 
 namespace {
 
-// The signals that end a run from outside, after which the temporary file
-// is removed.
+// The signals that end a run from outside (ending.h), blocked while the
+// temporary file is created so that the cleanup removes it exactly when
+// this run created it.
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The run's one output. It is process-wide because the exit and signal
@@ -54,23 +55,6 @@ void remove_temporary() {
 
 void remove_temporary_at_exit() { remove_temporary(); }
 
-void end_on_signal(int sig) {
-  remove_temporary();
-  // What code above the file code has to undo, such as erasing a progress
-  // line on the terminal so that the shell's prompt starts on a clean line.
-  run_early_end_hooks();
-
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(sig, &default_action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(sig);
-}
-
 sigset_t ending_signals() {
   sigset_t set;
   sigemptyset(&set);
@@ -79,7 +63,7 @@ sigset_t ending_signals() {
 }
 
 [[noreturn]] void refuse_output(const char* path) {
-  fail(std::string("Couldn't create file ") + path);
+  ending::fail(std::string("Couldn't create file ") + path);
 }
 
 // The directory part of `path` ("." for none) and its last component.
@@ -183,117 +167,7 @@ bool create_temporary(const std::string& target) {
   return false;
 }
 
-// The system's count of a file's pages in the page cache (Linux 6.5 and
-// later; new system calls have one number on every architecture).
-#ifndef __NR_cachestat
-#define __NR_cachestat 451
-#endif
-struct CacheRange {
-  std::uint64_t offset, length;  // a length of 0: to the end of the file
-};
-struct CacheStat {
-  std::uint64_t cached, dirty, writeback, evicted, recently_evicted;
-};
-
-// Drops the cached pages of `target`, the existing output that the run is
-// about to replace, when all of them are written out: its data stays whole
-// on disk for any reader, and the new output's pages take the place of the
-// old ones in memory instead of growing the cache past them. Pages that the
-// cache has not held lately cost a writing run more system time than pages
-// just freed (on a virtual machine that hands free memory back to its host,
-// about 1 s per GB), which made a rerun slower than a first run. A page
-// still to be written out is left alone, since dropping it would first
-// start the write-out of a file that is about to go; where the system
-// cannot say, nothing is dropped.
-void drop_cached_pages(const std::string& target) {
-  const int fd = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  CacheRange range{0, 0};
-  CacheStat pages{};
-  if (syscall(__NR_cachestat, fd, &range, &pages, 0) == 0 && pages.dirty == 0 &&
-      pages.writeback == 0)
-    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  close(fd);
-}
-
-// Leaves the freeing of the blocks of `fd`, an open file whose last name is
-// gone, to a child process that closes it once the run has ended. Freeing a
-// large file's blocks (and, on a file system mounted with discard,
-// discarding them) takes about 0.3 s per GB inside the last close, which a
-// first run does not pay; nothing of the file can be seen any more. The
-// child holds nothing else of the run (no lock, no standard stream, so that
-// a caller reading the run's output does not wait for it), learns of the
-// run's end from the end of a pipe, and ends as a signal's default action
-// would. Where no child can be started, the run frees the blocks itself.
-void free_after_run(int fd) {
-  int end_of_run[2];
-  if (pipe2(end_of_run, O_CLOEXEC) != 0) {
-    close(fd);
-    return;
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (int sig : ENDING_SIGNALS) signal(sig, SIG_DFL);
-    if (dup2(fd, 0) < 0 || dup2(end_of_run[0], 1) < 0) _exit(0);
-    close_range(2, ~0U, 0);
-    char byte = 0;
-    while (read(1, &byte, 1) < 0 && errno == EINTR) {
-    }
-    close(0);
-    _exit(0);
-  }
-  close(end_of_run[0]);
-  close(fd);
-  if (pid < 0) close(end_of_run[1]);
-  // Otherwise the pipe's write end stays open until the run ends.
-}
-
-// Puts the complete temporary file in the place of the existing output in
-// one step, and then removes the old output, which the exchange has left
-// under the hidden name. A plain rename onto an existing file makes the file
-// system (ext4, as a safeguard for files replaced by a rename) first start
-// the write-out of all of the new file's data, inside the rename: for a
-// large output that takes longer than writing it did. The exchange leaves
-// the write-out to the system, as for a new output. The old file's name goes
-// at once; its blocks are freed after the run (free_after_run). Returns
-// false, having changed nothing, where the file system cannot exchange; the
-// caller then renames. When the old entry cannot be removed (something else
-// took the output's place meanwhile, such as a directory), the two are
-// exchanged back and the run ends with "Couldn't create file <path>".
-bool exchange_with_target() {
-  if (renameat2(AT_FDCWD, temporary_path, AT_FDCWD, run_output.target.c_str(),
-                RENAME_EXCHANGE) != 0)
-    return false;
-  const int old_output =
-      open(temporary_path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (unlink(temporary_path) == 0) {
-    temporary_exists = 0;
-    if (old_output >= 0) free_after_run(old_output);
-    return true;
-  }
-  if (old_output >= 0) close(old_output);
-  renameat2(AT_FDCWD, temporary_path, AT_FDCWD, run_output.target.c_str(),
-            RENAME_EXCHANGE);
-  refuse_output(run_output.path.c_str());
-}
-
 }  // namespace
-
-void end_cleanly_on_signals() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action {};
-  action.sa_handler = end_on_signal;
-  action.sa_mask = ending_signals();  // one cleanup at a time
-  for (int sig : ENDING_SIGNALS) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0) continue;
-    // Started with the signal ignored (as by nohup): it stays ignored.
-    if (old.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &action, nullptr);
-  }
-}
 
 NcFile& begin_output(const char* path) {
   run_output.path = path;
@@ -309,9 +183,9 @@ NcFile& begin_output(const char* path) {
       (!S_ISREG(st.st_mode) ||
        faccessat(AT_FDCWD, run_output.target.c_str(), W_OK, AT_EACCESS) != 0))
     refuse_output(path);
-  if (S_ISREG(st.st_mode)) drop_cached_pages(run_output.target);
 
-  end_cleanly_on_signals();
+  ending::on_early_end(remove_temporary);
+  ending::end_cleanly_on_signals();
   static bool registered = false;
   if (!registered) std::atexit(remove_temporary_at_exit);
   registered = true;
@@ -337,7 +211,6 @@ void commit_output() {
   const bool replacing =
       stat(run_output.target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (replacing) chmod(temporary_path, st.st_mode & 07777);
-  if (replacing && exchange_with_target()) return;
   if (rename(temporary_path, run_output.target.c_str()) != 0)
     refuse_output(run_output.path.c_str());
   temporary_exists = 0;

@@ -13,9 +13,9 @@
 //
 // Every end of the run but commit_output removes the temporary file: the
 // tool's own failures and the netCDF library's fatal errors (both end the
-// process through exit), and SIGINT, SIGTERM, SIGHUP and SIGPIPE, after
-// which the process ends as the signal's default action would. Only a crash
-// can leave the temporary file behind.
+// process through exit), and SIGINT, SIGTERM, SIGHUP and SIGPIPE (through
+// the ending layer's hooks), after which the process ends as the signal's
+// default action would. Only a crash can leave the temporary file behind.
 #ifndef MONTHGRID_GRIDFILE_OUTPUT_H
 #define MONTHGRID_GRIDFILE_OUTPUT_H
 
@@ -37,19 +37,11 @@ NcFile& begin_output(const char* path);
 // Completes the output begun by begin_output, after the caller's final
 // sync: closes it (closing a classic file may still write its header),
 // gives the temporary file the permission bits of the file that it
-// replaces, if any, and puts it in that file's place: by exchanging the two
-// in one step and removing the old one's name (its blocks are freed by a
-// child process that closes the old file just after the run has ended, so
-// that a rerun does not wait for them), or, where the file system cannot
-// exchange and for a new output, by a rename. Ends the run with
-// "Couldn't create file <path>" and status 1 when that fails.
+// replaces, if any, and renames it onto the output path. The rename
+// replaces the old output in one step: a reader sees the old file or the
+// new one. Ends the run with "Couldn't create file <path>" and status 1
+// when the rename fails.
 void commit_output();
-
-// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary output, if
-// there is one, and then end the process as their default actions would.
-// Signals that the process was started with ignored stay ignored. Called by
-// begin_output; calling it again does nothing.
-void end_cleanly_on_signals();
 
 }  // namespace gridfile
 

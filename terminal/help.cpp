@@ -1,4 +1,4 @@
-#include "help.h"
+#include "terminal/help.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,5 @@
-#include "progress.h"
+// Stands on: the ending layer, POSIX.
+#include "terminal/progress.h"
 
 #include <unistd.h>
 
@@ -12,7 +13,7 @@
 #include <iostream>
 #include <streambuf>
 
-#include "endings.h"
+#include "ending/ending.h"
 
 namespace terminal {
 
@@ -93,6 +94,16 @@ void draw(long done) {
   shown_width = width > previous ? width : previous;
 }
 
+// Erases the line if it is shown, using only write(2): safe inside a signal
+// handler.
+void erase_progress() {
+  const int width = shown_width;
+  if (width == 0) return;
+  shown_width = 0;
+  write_all(blanks, static_cast<std::size_t>(width + 1));
+  write_all("\r", 1);
+}
+
 // The netCDF class interface prints its own diagnostics on std::cout and
 // then ends the process. Standing between std::cout and its buffer, this
 // erases the line before any text reaches the terminal, so that such a
@@ -129,12 +140,6 @@ void erase_at_exit() {
   std::cout.rdbuf(cout_target);
 }
 
-extern "C" void erase_and_reraise(int signal_number) {
-  erase_progress();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
 }  // namespace
 
 void start_progress(const char* tool, long total, const char* unit) {
@@ -146,10 +151,10 @@ void start_progress(const char* tool, long total, const char* unit) {
   display.next_draw = now() + SHOW_AFTER;
   blanks[0] = '\r';
   std::memset(blanks + 1, ' ', MAX_WIDTH);
-  install_erase_on_signal();
-  // The file code's early ends (a failure's message, a failed allocation,
-  // the signal handler of an output) erase the line first.
-  gridfile::on_early_end(erase_progress);
+  // Every early end (a failure's message, a failed allocation, an ending
+  // signal) erases the line first.
+  ending::on_early_end(erase_progress);
+  ending::end_cleanly_on_signals();
   // Every other way out of the run erases the line too.
   if (cout_target == nullptr) {
     cout_target = std::cout.rdbuf();
@@ -172,28 +177,6 @@ void update_progress(long done) {
 void finish_progress() {
   erase_progress();
   display.active = false;
-}
-
-void erase_progress() {
-  const int width = shown_width;
-  if (width == 0) return;
-  shown_width = 0;
-  write_all(blanks, static_cast<std::size_t>(width + 1));
-  write_all("\r", 1);
-}
-
-void install_erase_on_signal() {
-  for (const int signal_number : {SIGINT, SIGTERM}) {
-    struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) != 0) continue;
-    const bool default_action =
-        (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-    if (!default_action) continue;
-    struct sigaction erase {};
-    erase.sa_handler = erase_and_reraise;
-    sigemptyset(&erase.sa_mask);
-    sigaction(signal_number, &erase, nullptr);
-  }
 }
 
 }  // namespace terminal

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
-#include "array.h"
-#include "source_plan.h"
+#include "grid/array.h"
+#include "python/src/arguments.h"
+#include "python/src/source_plan.h"
 
 namespace py = pybind11;
 using namespace arguments;

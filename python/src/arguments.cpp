@@ -3,7 +3,7 @@
 // strictly ascending source coordinates, sizes that fit its int counts) is
 // checked here, and a failed check raises the Python error that names the
 // argument.
-#include "arguments.h"
+#include "python/src/arguments.h"
 
 #include <climits>
 #include <string>

@@ -10,7 +10,7 @@
 // (the first of the missing values that is a number; -inf when there is
 // none, since NaN equals nothing), and the marker cells of the result
 // become the result's missing value (that first missing value, or NaN).
-#include "source_plan.h"
+#include "python/src/source_plan.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
-#include "global_grid.h"
-#include "resolution.h"
+#include "grid/global_grid.h"
+#include "grid/resolution.h"
+#include "python/src/arguments.h"
 
 namespace py = pybind11;
 using namespace arguments;

@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "tests/support/fixture.h"
 
 using fixture::File;
 using fixture::TempDir;
@@ -310,53 +309,6 @@ TEST(Endings, SuccessReplacesTheOutputWhole) {
         EXPECT_EQ(fixture::entries(dir.path("sub")), names{"target.nc"});
       }
     }
-  }
-}
-
-namespace {
-
-// The pages of `path` in the page cache, or -1 where the system cannot say
-// (the cachestat call of Linux 6.5 and later).
-long cached_pages(const std::string& path) {
-  struct {
-    std::uint64_t offset, length;
-  } range{0, 0};
-  struct {
-    std::uint64_t cached, dirty, writeback, evicted, recently_evicted;
-  } pages{};
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return -1;
-  const long status = syscall(451, fd, &range, &pages, 0);
-  close(fd);
-  return status == 0 ? static_cast<long>(pages.cached) : -1;
-}
-
-}  // namespace
-
-// A written-out earlier output leaves the page cache when a run starts to
-// replace it, so that the new output's pages take its place; its bytes stay
-// as they were (seen here under a second name).
-TEST(Endings, ReplacedOutputLeavesThePageCache) {
-  for (const std::string& tool : {kAnomfold, kMeshfit}) {
-    SCOPED_TRACE(name_of(tool));
-    TempDir dir;
-    fixture::write_base_and_anomalies(dir);
-    const std::string earlier(1 << 20, 'x');
-    write_file(dir.path("out.nc"), earlier, 0644);
-    const int fd = open(dir.path("out.nc").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(fsync(fd), 0);
-    close(fd);
-    ASSERT_EQ(link(dir.path("out.nc").c_str(), dir.path("other.nc").c_str()),
-              0);
-    const long before = cached_pages(dir.path("other.nc"));
-    if (before < 0) GTEST_SKIP() << "the system does not count cached pages";
-    ASSERT_GT(before, 0);
-    const auto r =
-        fixture::run(tool, args_of(tool, dir, "tas", dir.path("out.nc")));
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(cached_pages(dir.path("other.nc")), 0);
-    EXPECT_EQ(fixture::read_bytes(dir.path("other.nc")), earlier);
   }
 }
 

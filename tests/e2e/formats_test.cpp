@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

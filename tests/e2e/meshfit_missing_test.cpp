@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "tests/support/fixture.h"
 
 using fixture::File;
 using fixture::Reader;

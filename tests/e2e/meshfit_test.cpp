@@ -8,7 +8,7 @@
 #include <functional>
 #include <limits>
 
-#include "fixture.h"
+#include "tests/support/fixture.h"
 
 using fixture::File;
 using fixture::Reader;

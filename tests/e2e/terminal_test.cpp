@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The grid containers and their simple members.
-#include "array.h"
+#include "grid/array.h"
 
 #include <gtest/gtest.h>
 

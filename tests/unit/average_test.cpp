@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "array.h"
+#include "grid/array.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "array.h"
+#include "grid/array.h"
 
 // Counts every allocation of the process, so that a test can tell whether an
 // operation allocated. The replacements are never inlined: the compiler

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "array.h"
+#include "grid/array.h"
 
 namespace {
 

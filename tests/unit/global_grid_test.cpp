@@ -1,6 +1,6 @@
 // The plan of a global source grid and a target grid, and the carrying of a
 // record through it.
-#include "global_grid.h"
+#include "grid/global_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "array.h"
-#include "fixture.h"
+#include "grid/array.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

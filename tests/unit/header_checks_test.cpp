@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <fstream>
 
-#include "fixture.h"
-#include "gridfile.h"
+#include "gridfile/gridfile.h"
+#include "tests/support/fixture.h"
 
 using fixture::File;
 using fixture::TempDir;

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "array.h"
-#include "fixture.h"
+#include "grid/array.h"
+#include "tests/support/fixture.h"
 
 using fixture::bits;
 using fixture::from_bits;

@@ -1,6 +1,6 @@
 // Missing cells in the wrap-around regridding: propagated, filled and kept
 // where nearest, and the rows beyond the source.
-#include "regrid_missing.h"
+#include "grid/regrid_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "array.h"
-#include "fixture.h"
+#include "grid/array.h"
+#include "tests/support/fixture.h"
 
 using fixture::bits;
 

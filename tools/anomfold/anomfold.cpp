@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "array.h"
-#include "base_grid.h"
-#include "filelock.h"
-#include "gridfile.h"
-#include "help.h"
-#include "lookup.h"
-#include "output.h"
-#include "progress.h"
+#include "ending/ending.h"
+#include "grid/array.h"
+#include "gridfile/base_grid.h"
+#include "gridfile/filelock.h"
+#include "gridfile/gridfile.h"
+#include "gridfile/lookup.h"
+#include "gridfile/output.h"
+#include "terminal/help.h"
+#include "terminal/progress.h"
 
-using gridfile::fail;
+using ending::fail;
 using gridfile::MISSING;
 using gridfile::MONTHS;
 
@@ -116,7 +117,7 @@ void write_missing_records(NcVar* var, long first, long ntime, int ny,
 int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"anomfold", USAGE, ABOUT});
   if (argc != 5) fail(USAGE);
-  gridfile::exit_on_out_of_memory();
+  ending::exit_on_out_of_memory();
   const char* base_path = argv[1];
   const char* anom_path = argv[2];
   const char* var_name = argv[3];

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "filelock.h"
-#include "gridfile.h"
-#include "help.h"
-#include "lookup.h"
-#include "progress.h"
+#include "ending/ending.h"
+#include "gridfile/filelock.h"
+#include "gridfile/gridfile.h"
+#include "gridfile/lookup.h"
+#include "terminal/help.h"
+#include "terminal/progress.h"
 
-using gridfile::fail;
+using ending::fail;
 using gridfile::MISSING;
 
 namespace {
@@ -83,7 +84,7 @@ bool clamp_row(float* row, long n, bool clamp_max, float bound) {
 int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"capfield", USAGE, ABOUT});
   if (argc != 5) fail(USAGE);
-  gridfile::exit_on_out_of_memory();
+  ending::exit_on_out_of_memory();
   const char* path = argv[1];
   const char* var_name = argv[2];
   const float bound = parse_bound(argv[4]);

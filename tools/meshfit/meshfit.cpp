@@ -12,18 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "array.h"
-#include "filelock.h"
-#include "global_grid.h"
-#include "gridfile.h"
-#include "help.h"
-#include "lookup.h"
-#include "output.h"
-#include "progress.h"
-#include "resolution.h"
-#include "source_layout.h"
+#include "ending/ending.h"
+#include "grid/array.h"
+#include "grid/global_grid.h"
+#include "grid/resolution.h"
+#include "gridfile/filelock.h"
+#include "gridfile/gridfile.h"
+#include "gridfile/lookup.h"
+#include "gridfile/output.h"
+#include "terminal/help.h"
+#include "terminal/progress.h"
+#include "tools/meshfit/source_layout.h"
 
-using gridfile::fail;
+using ending::fail;
 
 namespace {
 
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
   r.options.missing_value = gridfile::MISSING;
   const int first = read_options(argc, argv, r.options);
   if (argc - first != 4) fail(USAGE);
-  gridfile::exit_on_out_of_memory();
+  ending::exit_on_out_of_memory();
   const Resolution* res = find_resolution(argv[first]);
   if (res == nullptr) fail("Resolution should be one of 0.5 or 1.0");
   const char* in_path = argv[first + 1];

@@ -1,12 +1,13 @@
 // Reading a record of meshfit's source grid through the plan of the grid
 // library.
-#include "source_layout.h"
+#include "tools/meshfit/source_layout.h"
 
 #include <algorithm>
 
-#include "array.h"
-#include "global_grid.h"
-#include "gridfile.h"
+#include "ending/ending.h"
+#include "grid/array.h"
+#include "grid/global_grid.h"
+#include "gridfile/gridfile.h"
 
 bool read_source_record(NcVar* var, long record, const GlobalGridPlan& plan,
                         std::vector<float>& stored_row, Array& grid) {
