@@ -119,12 +119,6 @@ bool same_file(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool fits_containers(long nx, long ny, long nz) {
-  if (nx < 0 || ny < 0 || nz < 0) return false;
-  if (nx == 0 || ny == 0 || nz == 0) return true;
-  return nx <= INT_MAX / ny && nx * ny <= INT_MAX / nz;
-}
-
 void refuse_too_large(long nlat, long nlon, long layers) {
   if (!fits_containers(nlon, nlat, layers))
     fail("Grid too large: " + std::to_string(nlat) + " x " +

@@ -16,6 +16,9 @@
 
 #include <string>
 
+#include "grid/array.h"
+#include "grid/regrid_missing.h"
+
 class NcFile;
 class NcVar;
 
@@ -37,8 +40,9 @@ inline constexpr char LON_UNITS[] = "degrees_east";
 inline constexpr char LON_LONG_NAME[] = "longitude";
 inline constexpr char TIME_LONG_NAME[] = "month";
 
-// The missing value of a data cell, compared by exact equality.
-inline constexpr float MISSING = -999.0f;
+// The missing value of a data cell, compared by exact equality: the suite's
+// (-999.0).
+inline constexpr float MISSING = DEFAULT_MISSING;
 // Records per year of a monthly series.
 inline constexpr int MONTHS = 12;
 
@@ -100,8 +104,11 @@ bool is_truncated(const char* path);
 // copies names into buffers of 256 bytes).
 bool has_damaged_header(const char* path);
 
-// True when a grid of nx * ny * nz cells fits the containers' int sizes.
-bool fits_containers(long nx, long ny, long nz);
+// True when a grid of nx * ny * nz cells fits the containers' int sizes
+// (fits_int_sizes of the grid library).
+inline bool fits_containers(long nx, long ny, long nz) {
+  return fits_int_sizes(nx, ny, nz);
+}
 
 // Ends the run with "Grid too large: <nlat> x <nlon> cells" and status 1
 // unless `layers` grids of nlat rows by nlon columns fit the containers.
