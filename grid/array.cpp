@@ -134,7 +134,6 @@ Array3::Array3(int nx_, int ny_, int nz_, float missing_)
 }
 
 Array3::~Array3() {
-  if (layers == nullptr) return;
   for (int k = 0; k < nz; ++k) delete layers[k];
   delete[] layers;
 }

@@ -15,6 +15,7 @@
 #define MONTHGRID_GRIDFILE_GRIDFILE_H
 
 #include <string>
+#include <vector>
 
 #include "grid/array.h"
 #include "grid/regrid_missing.h"
@@ -71,6 +72,17 @@ bool read_row(NcVar* var, long record, long row, long n, float* buffer);
 // refusals as read_row.
 bool write_row(NcVar* var, long record, long row, long n, const float* buffer);
 
+// Writes every row of `grid` as record `record` of `var`, row j of the grid
+// as row j of the record, through write_row. Ends the run with "Failed
+// writing data" and status 1 when a row cannot be written.
+void write_record(NcVar* var, long record, const Array& grid);
+
+// Writes the coordinates of a layout: one latitude per row and one
+// longitude per column, as many as the vectors hold. Ends the run with
+// "Failed writing data" and status 1 when a write fails.
+void write_axes(const Layout& layout, const std::vector<float>& lat,
+                const std::vector<float>& lon);
+
 // Rounds to the nearest single-precision value as the hardware conversion
 // does, without handing it a double beyond the float range (undefined in
 // C++): from halfway between FLT_MAX and 2^128 on, the result is an infinity
@@ -85,10 +97,6 @@ void read_axis(NcVar* var, long n, float* values);
 
 // Writes the time values 1, 2, ..., n into `time`.
 void write_time_axis(NcVar* time, long n);
-
-// True when both paths name one existing file (same device and inode), also
-// through links.
-bool same_file(const char* a, const char* b);
 
 // True when `path` is a classic-format netCDF file that is shorter than its
 // header says its variables need, as after an interrupted copy. Files that
@@ -115,13 +123,15 @@ inline bool fits_containers(long nx, long ny, long nz) {
 void refuse_too_large(long nlat, long nlon, long layers);
 
 // Ends the run with "Refusing to overwrite input file <out>" and status 1
-// when `out` names the same file as `in`.
+// when `out` names the same file as `in` (the same device and inode, also
+// through links).
 void refuse_overwrite(const char* out, const char* in);
 
-// Ends the run with status 1 and "File <path> is shorter than its header
-// says" when is_truncated(path), or "File <path> has a damaged header" when
-// has_damaged_header(path).
-void refuse_truncated(const char* path);
+// Refuses an input cut short or with a damaged header before the netCDF
+// library opens it: ends the run with status 1 and "File <path> is shorter
+// than its header says" when is_truncated(path), or "File <path> has a
+// damaged header" when has_damaged_header(path).
+void refuse_damaged_input(const char* path);
 
 }  // namespace gridfile
 

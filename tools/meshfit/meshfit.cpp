@@ -106,9 +106,7 @@ void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
   Array target(r.plan.target_nlon(), r.plan.target_nlat(), 0.0f);
   r.plan.regrid(source, target, r.options);
   r.plan.put_back(target);
-  for (int j = 0; j < target.ny; ++j)
-    if (!gridfile::write_row(out, t, j, target.nx, target.rows[j]))
-      fail("Failed writing data");
+  gridfile::write_record(out, t, target);
 }
 
 // After a blended run over a source holding -999.0: one line on standard
@@ -139,7 +137,7 @@ int main(int argc, char** argv) {
   const bool declare_missing =
       r.options.missing != MissingMode::blend || !r.options.extrapolate;
   gridfile::refuse_overwrite(out_path, in_path);
-  gridfile::refuse_truncated(in_path);
+  gridfile::refuse_damaged_input(in_path);
 
   NcFile in_file(in_path, NcFile::ReadOnly);
   gridfile::lock_shared(in_file, in_path);
@@ -181,8 +179,7 @@ int main(int argc, char** argv) {
           plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
 
-  out.lat->put(dst.lat.data(), OUT_LAT);
-  out.lon->put(dst.lon.data(), OUT_LON);
+  gridfile::write_axes(out, dst.lat, dst.lon);
 
   const long ntime = time_dim->size();
   terminal::start_progress("meshfit", ntime, "records");
