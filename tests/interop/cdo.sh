@@ -26,25 +26,10 @@ awk -v declare=1 -f "$here/masked_field.awk" >declared.cdl
 ncgen -k classic -o field.nc field.cdl
 ncgen -k classic -o declared.nc declared.cdl
 
-# The values of tmp as ncdump prints them, one per line ("_" for a cell
-# holding the fill value, which both outputs declare as -999.0).
-values() {
-  ncdump -v tmp "$1" | awk '
-    /^data:/ { data = 1; next }
-    data && !inside && $1 == "tmp" && $2 == "=" { inside = 1; sub(/^[^=]*=/, "") }
-    inside {
-      last = sub(/;.*/, "")
-      n = split($0, parts, ",")
-      for (k = 1; k <= n; k++) {
-        v = parts[k]
-        gsub(/[ \t]/, "", v)
-        if (v != "") print v
-      }
-      if (last) exit
-    }'
-}
-
-failures=0
+# The values of tmp, one per line ("_" for a cell holding the fill value,
+# which both outputs declare as -999.0).
+# shellcheck source=../support/checks.sh
+source "$here/../support/checks.sh"
 # res, columns, rows, first latitude, xfirst of the grid description
 for grid in "0.5 720 360 -89.75 0.25" "1.0 360 180 -89.75 0"; do
   read -r res nx ny yfirst xfirst <<<"$grid"
@@ -60,8 +45,8 @@ EOF
   out=$("$exe" --missing=propagate "$res" field.nc tmp meshfit.nc)
   [ "$out" = "Regridding field.nc" ] || { echo "meshfit printed '$out'"; exit 1; }
   cdo -s -f nc "remapbil,grid.txt" declared.nc cdo.nc
-  values meshfit.nc >meshfit.txt
-  values cdo.nc >cdo.txt
+  values tmp meshfit.nc >meshfit.txt
+  values tmp cdo.nc >cdo.txt
   line=$(paste meshfit.txt cdo.txt | awk -v nx="$nx" -v ny="$ny" \
       -v yfirst="$yfirst" -v dy="$res" '
     {

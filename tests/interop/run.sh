@@ -13,11 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-failures=0
-bad() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=../support/checks.sh
+source "$here/../support/checks.sh"
 
 # Makes <name>.nc in the classic format from the fixture <name>.cdl.
 make_input() {
@@ -32,33 +29,6 @@ run_tool() {
   out=$("$exe" "$@") || status=$?
   [ "$status" -eq 0 ] || bad "$tool $* ended with status $status: $out"
   [ "$out" = "$expected" ] || bad "$tool $* printed '$out', not '$expected'"
-}
-
-# Compares two texts, showing the difference.
-same() {
-  local what=$1 expected=$2 actual=$3
-  if ! diff -u <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >diff.txt; then
-    bad "$what"
-    head -n 40 diff.txt
-  fi
-}
-
-# The values of `var` in `file` as ncdump prints them, one per line ("_" for
-# a cell holding the variable's fill value).
-values() {
-  ncdump -v "$1" "$2" | awk -v var="$1" '
-    /^data:/ { data = 1; next }
-    data && !inside && $1 == var && $2 == "=" { inside = 1; sub(/^[^=]*=/, "") }
-    inside {
-      last = sub(/;.*/, "")
-      n = split($0, parts, ",")
-      for (k = 1; k <= n; k++) {
-        v = parts[k]
-        gsub(/[ \t]/, "", v)
-        if (v != "") print v
-      }
-      if (last) exit
-    }'
 }
 
 # Checks the format, the header against expected/<tool>.cdl (or the text

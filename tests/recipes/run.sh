@@ -25,11 +25,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-failures=0
-bad() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=../support/checks.sh
+source "$src/tests/support/checks.sh"
 
 # Makes <name>.nc from the fixture <name>.cdl, in the classic format unless
 # a format (ncgen -k) is given.
@@ -49,33 +46,6 @@ run_tool() {
   [ "$(cat out.txt)" = "$expected" ] || bad "$* printed '$(cat out.txt)', not '$expected'"
   grep -v '^meshfit: [0-9]* of [0-9]* source cells hold -999.0 and were blended' err.txt >err_other.txt || true
   [ ! -s err_other.txt ] || bad "$* wrote on standard error: $(cat err_other.txt)"
-}
-
-# Compares two texts, showing the difference.
-same() {
-  local what=$1 expected=$2 actual=$3
-  if ! diff -u <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >diff.txt; then
-    bad "$what"
-    head -n 20 diff.txt
-  fi
-}
-
-# The values of `var` in `file` as ncdump prints them, one per line ("_" for
-# a cell holding the variable's _FillValue).
-values() {
-  ncdump -v "$1" "$2" | awk -v var="$1" '
-    /^data:/ { data = 1; next }
-    data && !inside && $1 == var && $2 == "=" { inside = 1; sub(/^[^=]*=/, "") }
-    inside {
-      last = sub(/;.*/, "")
-      n = split($0, parts, ",")
-      for (k = 1; k <= n; k++) {
-        v = parts[k]
-        gsub(/[ \t]/, "", v)
-        if (v != "") print v
-      }
-      if (last) exit
-    }'
 }
 
 # The attribute line `var:att = ...` of the header of `file`, trimmed.
