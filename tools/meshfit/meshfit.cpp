@@ -194,6 +194,9 @@ int main(int argc, char** argv) {
   if (const char* fault =
           plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
+  // Targets outside a regional source's box are missing in every mode.
+  if (r.plan.regional && !declare_missing)
+    gridfile::declare_missing_value(out.data);
 
   out.lat->put(dst.lat.data(), OUT_LAT);
   out.lon->put(dst.lon.data(), OUT_LON);
