@@ -215,6 +215,30 @@ void regrid_fill_circular_x(const Array& src, const float* src_x,
                                   missing);
 }
 
+void regrid_fill_seam_circular_x(const Array& src, const float* src_x,
+                                 const float* src_y, Array& dst,
+                                 const float* dst_x, const float* dst_y,
+                                 float x_max, float missing) {
+  if (!any_equal(src, missing)) {
+    Array::regrid_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max);
+    return;
+  }
+  const int ring_nx = src.nx - 1;
+  Array ring(ring_nx, src.ny, missing);
+  for (int j = 0; j < src.ny; ++j)
+    std::copy(src.rows[j], src.rows[j] + ring_nx, ring.rows[j]);
+  ring.fix_missing();
+  Array filled(src.nx, src.ny, missing);
+  for (int j = 0; j < src.ny; ++j) {
+    std::copy(ring.rows[j], ring.rows[j] + ring_nx, filled.rows[j]);
+    const float seam = src.rows[j][ring_nx];
+    filled.rows[j][ring_nx] = seam == missing ? ring.rows[j][0] : seam;
+  }
+  Array::regrid_circular_x(filled, src_x, src_y, dst, dst_x, dst_y, x_max);
+  mask_nearest_missing_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max,
+                                  missing);
+}
+
 void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,
                       const float* dst_y, float missing) {
   if (src_ny < 1) return;

@@ -84,6 +84,20 @@ void regrid_fill_circular_x(const Array& src, const float* src_x,
                             const float* src_y, Array& dst, const float* dst_x,
                             const float* dst_y, float x_max, float missing);
 
+// regrid_fill_circular_x for a source whose last column repeats the
+// meridian of its first one (longitudes 0 .. 360, the wrap-around cell
+// unused): the gap filling runs over the ring of the other src.nx - 1
+// columns, in which the last of them is the neighbour of the first, and a
+// missing cell of the repeated column takes the filled value of the first
+// column; its other cells keep their own values. The targets so get, bit
+// for bit, what regrid_fill_circular_x gives for the same data without the
+// repeated column. Needs src.nx >= 2 and, when the source holds a missing
+// cell, two copies of it.
+void regrid_fill_seam_circular_x(const Array& src, const float* src_x,
+                                 const float* src_y, Array& dst,
+                                 const float* dst_x, const float* dst_y,
+                                 float x_max, float missing);
+
 // Sets to `missing` every target cell whose nearest source cell of the four
 // is missing in `src`: column p when the column fraction fx of the blend is
 // at most 0.5, else column q (the first column for the wrap-around cell);

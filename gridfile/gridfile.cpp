@@ -36,11 +36,13 @@ Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
   layout.lon->add_att(UNITS, LON_UNITS);
   layout.lon->add_att(LONG_NAME, LON_LONG_NAME);
   layout.time->add_att(LONG_NAME, TIME_LONG_NAME);
-  if (declare_missing) {
-    layout.data->add_att(MISSING_VALUE, MISSING);
-    layout.data->add_att(FILL_VALUE, MISSING);
-  }
+  if (declare_missing) declare_missing_value(layout.data);
   return layout;
+}
+
+void declare_missing_value(NcVar* data) {
+  data->add_att(MISSING_VALUE, MISSING);
+  data->add_att(FILL_VALUE, MISSING);
 }
 
 namespace {

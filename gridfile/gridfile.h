@@ -62,6 +62,12 @@ struct Layout {
 Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
                      bool declare_missing);
 
+// Gives the data variable `data`, still in define mode, "missing_value"
+// and "_FillValue" of -999.0, as define_layout does with declare_missing:
+// for a run that finds out only after the definitions that its output
+// holds missing cells.
+void declare_missing_value(NcVar* data);
+
 // Reads row `row` of record `record` (n floats) of a three-dimensional float
 // variable into `buffer`. Returns false, without reading, when the variable
 // is not stored as float or has other than three dimensions, and when the

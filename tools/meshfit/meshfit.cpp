@@ -178,6 +178,9 @@ int main(int argc, char** argv) {
   if (const char* fault =
           plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
+  // Targets outside a regional source's box are missing in every mode.
+  if (r.plan.regional && !declare_missing)
+    gridfile::declare_missing_value(out.data);
 
   gridfile::write_axes(out, dst.lat, dst.lon);
 
