@@ -73,31 +73,13 @@ struct Started {
 
 Started start(const std::string& exe, const std::vector<std::string>& args,
               const std::string& out_path) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  Started s;
-  s.out_path = out_path;
-  s.pid = fork();
-  if (s.pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  return s;
+  return {fixture::start_process(exe, args,
+                                 [&] { fixture::redirect(1, out_path); }),
+          out_path};
 }
 
 // Waits for the end of `s`: its exit status, or 128 + the signal.
-int wait_for(const Started& s) {
-  int wstatus = 0;
-  if (s.pid < 0 || waitpid(s.pid, &wstatus, 0) != s.pid) return -1;
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-}
+int wait_for(const Started& s) { return fixture::wait_for_end(s.pid); }
 
 // The size of the hidden temporary output in `dir`, or -1 while there is
 // none.

@@ -10,7 +10,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -98,18 +97,14 @@ void copy_files(const std::string& from, const std::string& to) {
 
 // Runs `exe` in a child of its own and ends with its status (128 + the
 // signal for a signal), after copying the files on the tmpfs back out.
-[[noreturn]] void run_and_copy_back(const std::string& exe, char** argv,
+[[noreturn]] void run_and_copy_back(const std::string& exe,
+                                    const std::vector<std::string>& args,
                                     const Fault& f) {
   copy_files(f.tmpfs_files, f.tmpfs_dir);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execv(exe.c_str(), argv);
-    _exit(127);
-  }
-  int wstatus = 0;
-  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) setup_failed("fork");
+  const int status = fixture::wait_for_end(fixture::start_process(exe, args));
+  if (status < 0) setup_failed("fork");
   copy_files(f.tmpfs_dir, f.tmpfs_files);
-  _exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus));
+  _exit(status);
 }
 
 // Reads both pipes to their ends, whichever has data first.
@@ -141,11 +136,6 @@ void drain(int out_fd, int err_fd, fixture::Result& result) {
 // output captured through pipes, which no file size limit binds.
 fixture::Result run(const std::string& exe,
                     const std::vector<std::string>& args, const Fault& fault) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
   int out[2];
   int err[2];
   fixture::Result result;
@@ -154,10 +144,7 @@ fixture::Result run(const std::string& exe,
     return result;
   }
 
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
+  const pid_t pid = fixture::start_process(exe, args, [&] {
     dup2(out[1], 1);
     dup2(err[1], 2);
     close(out[0]);
@@ -168,20 +155,13 @@ fixture::Result run(const std::string& exe,
       const rlimit limit{fault.file_size, fault.file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) setup_failed("setrlimit");
     }
-    if (!fault.tmpfs_files.empty()) run_and_copy_back(exe, argv.data(), fault);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
+    if (!fault.tmpfs_files.empty()) run_and_copy_back(exe, args, fault);
+  });
   close(out[1]);
   close(err[1]);
   if (pid > 0) drain(out[0], err[0], result);
-  int wstatus = 0;
-  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) {
-    ADD_FAILURE() << "could not run " << exe;
-    return result;
-  }
-  result.status =
-      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.status = fixture::wait_for_end(pid);
+  if (result.status < 0) ADD_FAILURE() << "could not run " << exe;
   return result;
 }
 

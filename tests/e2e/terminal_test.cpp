@@ -16,13 +16,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,24 +75,20 @@ constexpr int READINGS = 10;
 Ended run_on_clock(const std::vector<std::string>& args, Stderr where,
                    bool interrupt, const TempDir& dir) {
   const std::string out_path = dir.path("stdout");
-  std::vector<char*> argv;
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
 
   int clock_ends[2] = {-1, -1};
   if (interrupt && pipe(clock_ends) != 0) ADD_FAILURE() << "pipe failed";
   int reader = -1;
   int pipe_ends[2] = {-1, -1};
-  pid_t pid = -1;
+  std::function<pid_t()> make_child;
   if (where == Stderr::TERMINAL) {
-    pid = forkpty(&reader, nullptr, nullptr, nullptr);
+    make_child = [&] { return forkpty(&reader, nullptr, nullptr, nullptr); };
   } else {
     if (pipe(pipe_ends) != 0) ADD_FAILURE() << "pipe failed";
     reader = pipe_ends[0];
-    pid = fork();
   }
-  if (pid == 0) {
+  const std::vector<std::string> tool_args(args.begin() + 1, args.end());
+  const auto in_child = [&] {
     if (where == Stderr::TERMINAL) {
       // Bytes as written: no translation of line ends.
       termios raw{};
@@ -105,10 +101,7 @@ Ended run_on_clock(const std::vector<std::string>& args, Stderr where,
       close(pipe_ends[1]);
     }
     signal(SIGINT, SIG_DFL);  // whatever the test runner ignores
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
+    fixture::redirect(1, out_path);
     setenv("LD_PRELOAD", TEST_CLOCK_PATH, 1);
     if (interrupt) {
       close(clock_ends[1]);
@@ -122,9 +115,9 @@ Ended run_on_clock(const std::vector<std::string>& args, Stderr where,
             "verify_asan_link_order=0")
                .c_str(),
            1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  };
+  const pid_t pid =
+      fixture::start_process(args[0], tool_args, in_child, make_child);
   Ended run;
   if (pid < 0) {
     ADD_FAILURE() << "could not start " << args[0];
@@ -152,12 +145,9 @@ Ended run_on_clock(const std::vector<std::string>& args, Stderr where,
     ADD_FAILURE() << "the run hung";
     kill(pid, SIGKILL);
   }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  run.status = fixture::wait_for_end(pid);
   close(reader);
   if (clock_ends[1] >= 0) close(clock_ends[1]);
-  run.status =
-      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   run.out = fixture::read_bytes(out_path);
   return run;
 }

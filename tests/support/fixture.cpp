@@ -188,20 +188,9 @@ Result run(const std::string& exe, const std::vector<std::string>& args,
   TempDir capture;
   const std::string out_path = capture.path("stdout");
   const std::string err_path = capture.path("stderr");
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
+  const pid_t pid = start_process(exe, args, [&] {
+    redirect(1, out_path);
+    redirect(2, err_path);
     if (address_space != 0) {
       const rlimit limit{address_space, address_space};
       setrlimit(RLIMIT_AS, &limit);
@@ -211,20 +200,23 @@ Result run(const std::string& exe, const std::vector<std::string>& args,
         (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
          setuid(nobody) != 0))
       _exit(126);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
+  });
   Result result;
-  int wstatus = 0;
-  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) {
+  result.status = wait_for_end(pid);
+  if (result.status < 0) {
     ADD_FAILURE() << "could not run " << exe;
     return result;
   }
-  result.status =
-      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;
+}
+
+void redirect(int fd, const std::string& path) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (file < 0 || file == fd) return;
+  dup2(file, fd);
+  close(file);
 }
 
 Reader::Reader(const std::string& path) {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace fixture {
 
 // A fresh directory under TMPDIR (or /tmp), removed with its contents.
@@ -95,13 +97,18 @@ inline constexpr bool ADDRESS_SANITIZER = true;
 inline constexpr bool ADDRESS_SANITIZER = false;
 #endif
 
-// Runs `exe` with `args` as a separate process with no standard input. A
+// Runs `exe` with `args` as a separate process (start_process) with no
+// standard input, and reads back what it printed. A
 // non-zero `address_space` limits the child's virtual memory (bytes). With
 // `unprivileged`, a child of a root process drops to the user and group
 // nobody (65534) before it starts, so that file permissions bind it; it
 // ends with status 126 if it cannot.
 Result run(const std::string& exe, const std::vector<std::string>& args,
            rlim_t address_space = 0, bool unprivileged = false);
+
+// In a child about to start a tool: the file `path`, created or emptied,
+// as the descriptor `fd` (1 for standard output, 2 for standard error).
+void redirect(int fd, const std::string& path);
 
 // Reads a netCDF file back; every accessor fails the test on a library error.
 class Reader {
