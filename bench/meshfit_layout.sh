@@ -30,6 +30,8 @@ commit=${2:-8c50401}
 build=${BENCH_BUILD:-$root/build-bench}
 data=$root/bench/data
 var=tmp
+# shellcheck source=rounds.sh
+source "$root/bench/rounds.sh"
 
 scripts/deps.sh cdo nco time
 echo "Building in $build ..."
@@ -60,24 +62,15 @@ declare -A exe=([before]="$work/build/tools/meshfit" [after]="$build/tools/meshf
                 [reordered]="$build/tools/meshfit" [shifted]="$build/tools/meshfit")
 declare -A input=([before]="$coarse" [after]="$coarse" [reordered]="$reordered"
                   [shifted]="$shifted")
-declare -A wall cpu
 jobs=(before after reordered shifted)
 out=$work/out
 mkdir "$out"
 echo "Running $runs rounds after a warm-up ..."
 for ((round = 0; round <= runs; round++)); do
-  for ((k = 0; k < ${#jobs[@]}; ++k)); do
-    job=${jobs[$(((round + k) % ${#jobs[@]}))]}
+  for job in $(rotated "${jobs[@]}"); do
     rm -f "$out/$job.nc"
     sync
-    /usr/bin/time -f '%e %U %S' -o "$work/time" \
-      "${exe[$job]}" 0.5 "${input[$job]}" $var "$out/$job.nc" >"$work/log" ||
-      { cat "$work/log"; exit 1; }
-    if [ "$round" -gt 0 ]; then
-      read -r seconds user system <"$work/time"
-      wall[$job]+="$seconds "
-      cpu[$job]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
-    fi
+    timed "$job" "$work/log" "${exe[$job]}" 0.5 "${input[$job]}" $var "$out/$job.nc"
   done
   if [ "$round" -eq "$runs" ]; then
     cmp_line() {
@@ -88,31 +81,21 @@ for ((round = 0; round <= runs; round++)); do
     size=$(stat -c %s "$out/after.nc")
   fi
   rm -f "$out"/*.nc
-  [ "$round" -eq 0 ] && echo "  warm-up done" || echo "  round $round of $runs done"
+  round_done "$runs"
 done
-
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# ratio TABLE A B: the median of the round-by-round ratios of A to B.
-ratio() {
-  local -n t=$1
-  paste -d' ' <(echo "${t[$2]}" | tr ' ' '\n' | grep .) \
-              <(echo "${t[$3]}" | tr ' ' '\n' | grep .) |
-    awk '{ print $1 / $2 }' | median
-}
-met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
 
 echo
 echo "meshfit 0.5 on $coarse, $runs rounds (medians):"
 fmt='  %-44s %8s %8s\n'
 printf "$fmt" "" "wall s" "cpu s"
 printf "$fmt" "build of $commit, source from 0" \
-  "$(echo "${wall[before]}" | median)" "$(echo "${cpu[before]}" | median)"
+  "$(median_of wall before)" "$(median_of cpu before)"
 printf "$fmt" "this build, source from 0" \
-  "$(echo "${wall[after]}" | median)" "$(echo "${cpu[after]}" | median)"
+  "$(median_of wall after)" "$(median_of cpu after)"
 printf "$fmt" "this build, source north to south from -180" \
-  "$(echo "${wall[reordered]}" | median)" "$(echo "${cpu[reordered]}" | median)"
+  "$(median_of wall reordered)" "$(median_of cpu reordered)"
 printf "$fmt" "this build, source from 1.25" \
-  "$(echo "${wall[shifted]}" | median)" "$(echo "${cpu[shifted]}" | median)"
+  "$(median_of wall shifted)" "$(median_of cpu shifted)"
 echo
 r_wall=$(ratio wall after before)
 r_cpu=$(ratio cpu after before)

@@ -25,6 +25,8 @@ commit=${2:-8152f08}
 build=${BENCH_BUILD:-$root/build-bench}
 data=$root/bench/data
 var=tmp
+# shellcheck source=rounds.sh
+source "$root/bench/rounds.sh"
 
 scripts/deps.sh time
 echo "Building in $build ..."
@@ -47,45 +49,25 @@ declare -A exe=([before]="$work/build/tools/meshfit" [blend]="$build/tools/meshf
                 [propagate]="$build/tools/meshfit" [fill]="$build/tools/meshfit")
 declare -A option=([before]="" [blend]="--missing=blend"
                    [propagate]="--missing=propagate" [fill]="--missing=fill")
-declare -A wall cpu rss
 jobs=(before blend propagate fill)
 out=$work/out
 mkdir "$out"
 echo "Running $runs rounds after a warm-up ..."
 for ((round = 0; round <= runs; round++)); do
-  for ((k = 0; k < ${#jobs[@]}; ++k)); do
-    job=${jobs[$(((round + k) % ${#jobs[@]}))]}
+  for job in $(rotated "${jobs[@]}"); do
     rm -f "$out/$job.nc"
     sync
     # shellcheck disable=SC2086
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
-      "${exe[$job]}" ${option[$job]} 0.5 "$anom" $var "$out/$job.nc" \
-      >"$work/log" 2>"$work/err" || { cat "$work/log" "$work/err"; exit 1; }
-    if [ "$round" -gt 0 ]; then
-      read -r seconds user system kb <"$work/time"
-      wall[$job]+="$seconds "
-      cpu[$job]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
-      if [ "${rss[$job]:-0}" -lt "$kb" ]; then rss[$job]=$kb; fi
-    fi
-    [ "$job" != blend ] || cp "$work/err" "$work/note"
+    timed "$job" "$work/log" "${exe[$job]}" ${option[$job]} 0.5 "$anom" $var "$out/$job.nc"
+    [ "$job" != blend ] || cp "$work/log.err" "$work/note"
   done
   if [ "$round" -eq "$runs" ]; then
     if cmp -s "$out/before.nc" "$out/blend.nc"; then same=identical; else same=DIFFERENT; fi
     size=$(stat -c %s "$out/blend.nc")
   fi
   rm -f "$out"/*.nc
-  [ "$round" -eq 0 ] && echo "  warm-up done" || echo "  round $round of $runs done"
+  round_done "$runs"
 done
-
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# ratio TABLE A B: the median of the round-by-round ratios of A to B.
-ratio() {
-  local -n t=$1
-  paste -d' ' <(echo "${t[$2]}" | tr ' ' '\n' | grep .) \
-              <(echo "${t[$3]}" | tr ' ' '\n' | grep .) |
-    awk '{ print $1 / $2 }' | median
-}
-met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
 
 echo
 echo "meshfit 0.5 on $anom, $runs rounds (medians):"
@@ -94,8 +76,7 @@ printf "$fmt" "" "wall s" "cpu s" "peak MB"
 for job in "${jobs[@]}"; do
   label="this build, ${option[$job]}"
   [ "$job" != before ] || label="build of $commit"
-  printf "$fmt" "$label" "$(echo "${wall[$job]}" | median)" \
-    "$(echo "${cpu[$job]}" | median)" "$(awk -v k="${rss[$job]}" 'BEGIN { printf "%.1f", k / 1024 }')"
+  printf "$fmt" "$label" "$(median_of wall "$job")" "$(median_of cpu "$job")" "$(mib "$job")"
 done
 echo
 status=0

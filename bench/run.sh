@@ -29,6 +29,8 @@ build=${BENCH_BUILD:-$root/build-bench}
 data=$root/bench/data
 out=$data/out
 var=tmp
+# shellcheck source=rounds.sh
+source "$root/bench/rounds.sh"
 
 scripts/deps.sh cdo nco time libbenchmark-dev
 echo "Building in $build ..."
@@ -79,30 +81,19 @@ EOF
 declare -A bound=([none]=100 [fifth]=1.63 [nearly]=0.3)
 cases=(none fifth nearly)
 
-declare -A times cpu rss
-round=0
 # run NAME COMMAND...: runs the command, with its output in $out/NAME.log;
 # from the first timed round on, adds its wall time, processor time and peak
 # memory.
 run() {
   local name=$1
   shift
-  if ! /usr/bin/time -f '%e %M %U %S' -o "$out/time" "$@" >"$out/$name.log" 2>&1; then
-    echo "bench: $name failed:"
-    cat "$out/$name.log"
-    exit 1
-  fi
-  if [ "$round" -gt 0 ]; then
-    read -r seconds kb user system <"$out/time"
-    times[$name]+="$seconds "
-    cpu[$name]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
-    if [ "${rss[$name]:-0}" -lt "$kb" ]; then rss[$name]=$kb; fi
-  fi
+  timed "$name" "$out/$name.log" "$@"
 }
 # in_turn A B: runs the functions A and B, A first in even rounds and B
 # first in odd ones, so that neither always runs right after the other.
 in_turn() {
-  if [ $((round % 2)) -eq 0 ]; then "$1"; "$2"; else "$2"; "$1"; fi
+  local f
+  for f in $(rotated "$@"); do "$f"; done
 }
 # fresh PATH...: removes outputs and writes back dirty pages, untimed, so
 # that no run pays for the one before it. Each program's outputs stay until
@@ -201,25 +192,14 @@ for ((round = 0; round <= runs; round++)); do
     esac
   done
   rm -f "$out/field.nc"
-  [ "$round" -eq 0 ] && echo "  warm-up done" || echo "  round $round of $runs done"
+  round_done "$runs"
 done
 
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-median_of() { echo "${times[$1]}" | median; }
-cpu_of() { echo "${cpu[$1]}" | median; }
 # The spread of a program's wall times: (slowest - fastest) / median, in %.
 spread_of() {
-  echo "${times[$1]}" | tr ' ' '\n' | grep . | sort -g |
-    awk -v m="$(median_of "$1")" '{ v[NR] = $1 } END { printf "%.0f%%", 100 * (v[NR] - v[1]) / m }'
+  echo "${wall[$1]}" | tr ' ' '\n' | grep . | sort -g |
+    awk -v m="$(median_of wall "$1")" '{ v[NR] = $1 } END { printf "%.0f%%", 100 * (v[NR] - v[1]) / m }'
 }
-# The median of the round-by-round ratios of two programs.
-ratio_of() {
-  paste -d' ' <(echo "${times[$1]}" | tr ' ' '\n' | grep .) \
-              <(echo "${times[$2]}" | tr ' ' '\n' | grep .) |
-    awk '{ print $1 / $2 }' | median
-}
-mib() { awk -v kb="${rss[$1]}" 'BEGIN { printf "%.1f", kb / 1024 }'; }
-met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
 
 declare -A label=(
   [anomfold]="anomfold" [ymonadd]="cdo ymonadd" [floor_copy]="row-copy floor"
@@ -248,9 +228,10 @@ printf "$fmt" job seconds cpu spread "peak MiB" "compared with" seconds cpu rati
 row() {
   local job=$1 peer=$2 target=${3:-}
   local r
-  r=$(ratio_of "$job" "$peer")
-  printf "$fmt" "${label[$job]}" "$(median_of "$job")" "$(cpu_of "$job")" "$(spread_of "$job")" \
-    "$(mib "$job")" "${label[$peer]}" "$(median_of "$peer")" "$(cpu_of "$peer")" \
+  r=$(ratio wall "$job" "$peer")
+  printf "$fmt" "${label[$job]}" "$(median_of wall "$job")" "$(median_of cpu "$job")" \
+    "$(spread_of "$job")" "$(mib "$job")" "${label[$peer]}" "$(median_of wall "$peer")" \
+    "$(median_of cpu "$peer")" \
     "$(printf '%.2f' "$r")" "${target:+<= $target}" "$([ -n "$target" ] && met "$r" "$target")"
 }
 row anomfold ymonadd 0.90
@@ -271,7 +252,7 @@ row capfield_fifth ncap2_fifth
 row capfield_nearly floor_rewrite 1.15
 row capfield_nearly setrtoc_nearly 0.35
 row capfield_nearly ncap2_nearly
-printf '%-30s %8s\n' "${label[restore]}" "$(median_of restore)"
+printf '%-30s %8s\n' "${label[restore]}" "$(median_of wall restore)"
 
 echo
 echo "Peak resident memory (largest of all runs):"

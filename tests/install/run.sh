@@ -31,11 +31,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
-failures=0
-bad() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=../support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 
 # An install directory, relative to the prefix unless absolute.
 under_prefix() {

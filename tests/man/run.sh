@@ -16,11 +16,8 @@ if ! command -v man >/dev/null; then
 fi
 export LC_ALL=C.UTF-8
 
-failures=0
-bad() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=../support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 
 warnings=$(MANWIDTH=80 man --warnings=w -l "$page" 2>&1 >/dev/null) ||
   bad "man -l $page failed"

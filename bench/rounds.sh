@@ -1,0 +1,76 @@
+# The timing of the benchmark scripts, sourced by them: programs timed in
+# rounds after one warm-up round, in an order that turns from round to round
+# (the machine's speed drifts, so each program runs early and late alike),
+# and the medians and round-by-round ratios of what was timed.
+#
+#   for ((round = 0; round <= runs; round++)); do
+#     for job in $(rotated a b c); do timed "$job" "$log" command...; done
+#     round_done "$runs"
+#   done
+#   median_of wall a; ratio wall a b; met "$r" 1.05
+
+# Wall time, processor time (user + system) and peak resident memory (kB)
+# of each timed job: the times one per round, separated by blanks.
+declare -A wall cpu rss
+round=0
+
+# rotated JOB...: the jobs in this round's order, round r starting with the
+# job r places on (modulo their number).
+rotated() {
+  local n=$# k
+  local jobs=("$@")
+  for ((k = 0; k < n; k++)); do echo "${jobs[$(((round + k) % n))]}"; done
+}
+
+# timed JOB LOG COMMAND...: runs the command with its standard output in LOG
+# and its standard error in LOG.err; ends the script with both shown when it
+# fails. From the first timed round on, adds its times and peak memory to
+# those of JOB.
+timed() {
+  local job=$1 log=$2
+  shift 2
+  if ! /usr/bin/time -f '%e %M %U %S' -o "$log.time" "$@" >"$log" 2>"$log.err"; then
+    echo "bench: $job failed:"
+    cat "$log" "$log.err"
+    exit 1
+  fi
+  if [ "$round" -gt 0 ]; then
+    local seconds kb user system
+    read -r seconds kb user system <"$log.time"
+    wall[$job]+="$seconds "
+    cpu[$job]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
+    if [ "${rss[$job]:-0}" -lt "$kb" ]; then rss[$job]=$kb; fi
+  fi
+}
+
+# round_done RUNS: says which round ended.
+round_done() {
+  if [ "$round" -eq 0 ]; then echo "  warm-up done"; else echo "  round $round of $1 done"; fi
+}
+
+# median: the median of the numbers on standard input (blank or newline
+# separated).
+median() {
+  tr ' ' '\n' | grep . | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# median_of TABLE JOB: the median of JOB's entries in TABLE (wall or cpu).
+median_of() {
+  local -n table=$1
+  echo "${table[$2]}" | median
+}
+
+# ratio TABLE A B: the median of the round-by-round ratios of A to B.
+ratio() {
+  local -n table=$1
+  paste -d' ' <(echo "${table[$2]}" | tr ' ' '\n' | grep .) \
+              <(echo "${table[$3]}" | tr ' ' '\n' | grep .) |
+    awk '{ print $1 / $2 }' | median
+}
+
+# met VALUE TARGET: "yes" when VALUE <= TARGET, else "NO".
+met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
+
+# mib JOB: JOB's peak resident memory in MiB.
+mib() { awk -v kb="${rss[$1]}" 'BEGIN { printf "%.1f", kb / 1024 }'; }
