@@ -5,6 +5,7 @@
 // output, the terminal's progress line) registers a hook here; every early
 // end runs the hooks in the order in which they were added, so no layer
 // calls a higher one by name. The normal end of a run needs none of this.
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_ENDING_ENDING_H
 #define MONTHGRID_ENDING_ENDING_H
 

@@ -1,6 +1,7 @@
 // Construction, destruction and the simple cell and row members of the grid
 // containers. Array and IntArray share one implementation of each member,
 // written once as a template over the container.
+// Stands on: the C++ standard library.
 #include "grid/array.h"
 
 #include <climits>

@@ -18,6 +18,7 @@
 //   - Containers own their storage and are never copied or assigned from one
 //     another. No operation checks its arguments: sizes must not be negative
 //     and row indices must lie in 0 .. ny - 1.
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_GRID_ARRAY_H
 #define MONTHGRID_GRID_ARRAY_H
 

@@ -1,5 +1,6 @@
 // Area-weighted regridding of float grids, with the sign-majority rule that
 // keeps a cell from blending positive and non-positive values.
+// Stands on: the C++ standard library.
 #include <cstddef>
 #include <vector>
 

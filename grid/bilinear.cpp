@@ -4,6 +4,7 @@
 // compute the values row by row. The fractions are never clamped, so targets
 // outside the span of their pair are extrapolated linearly. Missing values are
 // blended like any other value.
+// Stands on: the C++ standard library.
 #include <cfloat>
 #include <cmath>
 #include <cstddef>

@@ -2,6 +2,7 @@
 // coordinate, the pair of neighbouring source coordinates that holds it, and
 // where the target lies in its pair. Internal to the grid library; not
 // installed.
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_GRID_BRACKET_H
 #define MONTHGRID_GRID_BRACKET_H
 

@@ -1,5 +1,6 @@
 // Nearest-source regridding: every target cell receives an unchanged copy of
 // one source element. One algorithm serves the float, int and flag grids.
+// Stands on: the C++ standard library.
 #include <cstddef>
 #include <vector>
 

@@ -1,6 +1,7 @@
 // Gap filling of float and int grids, and point interpolation in an int grid.
 // Array and IntArray share one gap-filling algorithm, written once as a
 // template over the container.
+// Stands on: the C++ standard library.
 #include <climits>
 #include <cmath>
 

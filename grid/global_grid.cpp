@@ -1,5 +1,6 @@
 // The plan of a global source grid and a target grid for the wrap-around
 // regridding, and the carrying of one record through it.
+// Stands on: the C++ standard library.
 #include "grid/global_grid.h"
 
 #include <algorithm>

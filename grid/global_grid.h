@@ -41,6 +41,7 @@
 // whatever the missing mode and extrapolation (mask_outside_source(), which
 // regrid() calls, and which any other regridding of the plan's order can
 // call too).
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_GRID_GLOBAL_GRID_H
 #define MONTHGRID_GRID_GLOBAL_GRID_H
 

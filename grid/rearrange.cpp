@@ -1,6 +1,7 @@
 // Rearrangements of a grid in place: reversing the row order, and shifting
 // every row circularly along x. Array, IntArray and BoolArray share one flip
 // and one rotation, each written once as a template over the container.
+// Stands on: the C++ standard library.
 #include <algorithm>
 
 #include "grid/array.h"

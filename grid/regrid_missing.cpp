@@ -1,6 +1,7 @@
 // Missing cells in the wrap-around bilinear regridding: propagated to every
 // target that they touch, or filled for the blend and kept where they are
 // nearest.
+// Stands on: the C++ standard library.
 #include "grid/regrid_missing.h"
 
 #include <algorithm>

@@ -22,6 +22,7 @@
 // `missing` makes no cell missing). The limits of Array::regrid_circular_x
 // hold: src.nx >= 1, src.ny >= 2, ascending coordinates,
 // x_max > src_x[src.nx - 1].
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_GRID_REGRID_MISSING_H
 #define MONTHGRID_GRID_REGRID_MISSING_H
 

@@ -1,4 +1,5 @@
 // The coordinates of the global target grids.
+// Stands on: the C++ standard library.
 #include "grid/resolution.h"
 
 #include <cstring>

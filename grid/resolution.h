@@ -4,6 +4,7 @@
 // longitudes eastward from 0.25 (0.5) or 0 (1.0), latitudes from -89.75
 // northward. The 1.0 degree rows sit a quarter degree off the half degree
 // (-89.75 .. 89.25); files made with them rely on that.
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_GRID_RESOLUTION_H
 #define MONTHGRID_GRID_RESOLUTION_H
 

@@ -1,3 +1,4 @@
+// Stands on: the ending layer, the netCDF legacy C++ interface.
 #include "gridfile/base_grid.h"
 
 #include <netcdfcpp.h>

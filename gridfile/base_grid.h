@@ -4,6 +4,7 @@
 // south, or from -180) would so be added to the wrong cells without a word;
 // this check catches that before any output exists, and notes the cases in
 // which the base is read as it comes although it may not be what was meant.
+// Stands on: the netCDF legacy C++ interface.
 #ifndef MONTHGRID_GRIDFILE_BASE_GRID_H
 #define MONTHGRID_GRIDFILE_BASE_GRID_H
 

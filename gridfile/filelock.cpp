@@ -1,4 +1,5 @@
 // flock(2) locks on the files that a run reads or changes.
+// Stands on: the ending layer, the netCDF legacy C++ interface, POSIX.
 #include "gridfile/filelock.h"
 
 #include <dirent.h>

@@ -7,6 +7,7 @@
 // that the flock(1) command takes, so that a script can hold them too. They
 // last until the process ends. Where the file system keeps no such locks,
 // a run goes on without one.
+// Stands on: the netCDF legacy C++ interface.
 #ifndef MONTHGRID_GRIDFILE_FILELOCK_H
 #define MONTHGRID_GRIDFILE_FILELOCK_H
 

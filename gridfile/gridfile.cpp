@@ -1,5 +1,7 @@
 // Shared file handling of the tools: the monthly grid file's definitions, the
 // row access and the checks made before a file is touched.
+// Stands on: the grid library, the ending layer, the netCDF legacy C++
+// interface, POSIX.
 #include "gridfile/gridfile.h"
 
 #include <netcdfcpp.h>

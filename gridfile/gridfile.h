@@ -11,6 +11,7 @@
 //
 // Data always moves one grid row per library call: the corner (record, row, 0)
 // with the edge lengths (1, 1, n).
+// Stands on: the grid library, the netCDF legacy C++ interface.
 #ifndef MONTHGRID_GRIDFILE_GRIDFILE_H
 #define MONTHGRID_GRIDFILE_GRIDFILE_H
 

@@ -13,6 +13,7 @@
 // attributes, its type, its size and its start offset in the file. Integers
 // are big-endian; counts and lengths are 32 bits wide except in version 5,
 // where they are 64 bits, and offsets are 64 bits from version 2 on.
+// Stands on: the ending layer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Lookups of names in a file through the tools' own checks first, the
 // check of a data variable's dimensions, and the note on a declared missing
 // value other than -999.0.
+// Stands on: the ending layer, the netCDF C and legacy C++ interfaces, POSIX.
 #include "gridfile/lookup.h"
 
 #include <netcdf.h>

@@ -8,6 +8,7 @@
 // The lookups follow the tools' order: the first name that is missing is
 // the one reported, and a file that did not open is reported at its first
 // lookup.
+// Stands on: the netCDF legacy C++ interface.
 #ifndef MONTHGRID_GRIDFILE_LOOKUP_H
 #define MONTHGRID_GRIDFILE_LOOKUP_H
 

@@ -16,6 +16,7 @@
 // process through exit), and SIGINT, SIGTERM, SIGHUP and SIGPIPE (through
 // the ending layer's hooks), after which the process ends as the signal's
 // default action would. Only a crash can leave the temporary file behind.
+// Stands on: the netCDF legacy C++ interface.
 #ifndef MONTHGRID_GRIDFILE_OUTPUT_H
 #define MONTHGRID_GRIDFILE_OUTPUT_H
 

@@ -1,3 +1,4 @@
+// Stands on: the C++ standard library.
 #include "terminal/help.h"
 
 #include <cstdio>

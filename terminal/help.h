@@ -1,5 +1,6 @@
 // The two questions that every tool answers instead of running: --help and
 // --version.
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_TERMINAL_HELP_H
 #define MONTHGRID_TERMINAL_HELP_H
 

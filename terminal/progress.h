@@ -12,6 +12,7 @@
 //
 // A run has one display, so its state is the process's own: the erase on a
 // signal and in fail() must reach it without being handed an object.
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_TERMINAL_PROGRESS_H
 #define MONTHGRID_TERMINAL_PROGRESS_H
 

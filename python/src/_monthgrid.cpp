@@ -5,6 +5,7 @@
 // two axes: rows y, columns x) into a grid container, runs the grid
 // operation on it and copies the result out. All arithmetic is the grid
 // library's own.
+// Stands on: the grid library, pybind11.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 

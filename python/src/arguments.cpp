@@ -3,6 +3,7 @@
 // strictly ascending source coordinates, sizes that fit its int counts) is
 // checked here, and a failed check raises the Python error that names the
 // argument.
+// Stands on: the grid library, pybind11.
 #include "python/src/arguments.h"
 
 #include <string>

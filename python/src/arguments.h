@@ -1,6 +1,7 @@
 // The conversion and checking of the arguments of the Python package's
 // functions. Each check raises ValueError or TypeError (through pybind11)
 // with a message that names the argument.
+// Stands on: pybind11.
 #ifndef MONTHGRID_PYTHON_ARGUMENTS_H
 #define MONTHGRID_PYTHON_ARGUMENTS_H
 

@@ -10,6 +10,7 @@
 // missing value; a record that holds any missing cell is handed over here
 // with each such cell set to the marker, and the marker cells of the result
 // become the result's missing value where the two differ.
+// Stands on: the grid library, pybind11.
 #include "python/src/source_plan.h"
 
 #include <pybind11/numpy.h>

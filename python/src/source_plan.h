@@ -1,4 +1,5 @@
 // The global-grid regridding of the extension module (source_plan.cpp).
+// Stands on: pybind11.
 #ifndef MONTHGRID_PYTHON_SOURCE_PLAN_H
 #define MONTHGRID_PYTHON_SOURCE_PLAN_H
 

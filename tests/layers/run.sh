@@ -6,7 +6,9 @@
 #   terminal/  ending, terminal
 #   python/    grid, python
 # A project include names its layer ("grid/array.h"); one that does not is
-# refused too, since it would hide which layer it reaches.
+# refused too, since it would hide which layer it reaches. Every source of
+# the layers and the tools says near its top which layers it stands on
+# ("// Stands on: ..."), naming each layer above whose headers it includes.
 set -euo pipefail
 cd "$1"
 status=0
@@ -31,4 +33,28 @@ for layer in grid ending gridfile terminal python; do
     fi
   done < <(grep -rH '^#include "' "$layer" --include='*.cpp' --include='*.h' || true)
 done
+
+# The layer's name in a "Stands on" line.
+declare -A phrase=([grid]="the grid library" [ending]="the ending layer"
+                   [gridfile]="the file code" [terminal]="the terminal code")
+while IFS= read -r file; do
+  own=${file%%/*}
+  # The line and its continuation, up to its full stop.
+  stands=$(awk '/^\/\/ Stands on:/ { on = 1 } on { sub(/^\/\/ ?/, ""); printf "%s ", $0; if (/\.$/) exit }' "$file")
+  if [ -z "$stands" ]; then
+    echo "$file does not say which layers it stands on"
+    status=1
+    continue
+  fi
+  for top in $(sed -nE 's/^#include "([a-z_]+)\/.*/\1/p' "$file" | sort -u); do
+    [ "$top" != "$own" ] && [ -n "${phrase[$top]:-}" ] || continue
+    if ! grep -qF "${phrase[$top]}" <<<"$stands"; then
+      echo "$file includes $top/ but its \"Stands on\" line does not name ${phrase[$top]}"
+      status=1
+    fi
+  done
+done < <(git ls-files 'grid/*.cpp' 'grid/*.h' 'ending/*.cpp' 'ending/*.h' 'gridfile/*.cpp' \
+           'gridfile/*.h' 'terminal/*.cpp' 'terminal/*.h' 'tools/*.cpp' 'python/src/*.cpp' \
+           'python/src/*.h' 2>/dev/null ||
+         find grid ending gridfile terminal tools python/src -name '*.cpp' -o -name '*.h')
 exit "$status"

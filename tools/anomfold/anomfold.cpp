@@ -1,6 +1,8 @@
 // anomfold: adds a base climatology of twelve monthly grids to every year of
 // a monthly anomaly series and writes the sums as a new monthly grid file.
 // A cell that is missing (-999.0) in either input is missing in the result.
+// Stands on: the grid library, the ending layer, the file code, the terminal
+// code, the netCDF legacy C++ interface.
 #include <netcdfcpp.h>
 
 #include <cstdint>

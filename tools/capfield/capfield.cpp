@@ -2,6 +2,8 @@
 // in place, to a maximum or to a minimum. Cells holding the missing value
 // -999.0 are never touched, and only the rows in which a cell was replaced
 // are written back.
+// Stands on: the ending layer, the file code, the terminal code, the netCDF
+// legacy C++ interface.
 #include <netcdfcpp.h>
 
 #include <cctype>

@@ -5,6 +5,8 @@
 // and the output declares no missing value; --missing=propagate or
 // --missing=fill keeps them missing, and --no-extrapolate marks the target
 // rows beyond the outermost source rows missing instead of extrapolating.
+// Stands on: the grid library, the ending layer, the file code, the terminal
+// code, the netCDF legacy C++ interface.
 #include <netcdfcpp.h>
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 // Reading a record of meshfit's source grid through the plan of the grid
 // library.
+// Stands on: the grid library, the ending layer, the file code, the netCDF
+// legacy C++ interface.
 #include "tools/meshfit/source_layout.h"
 
 #include <algorithm>
