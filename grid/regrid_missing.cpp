@@ -38,8 +38,9 @@ Brackets find(const Array& src, const float* src_x, const float* src_y,
 // width of the compared floats, which the compiler runs over vectors of
 // cells.
 int count_equal(const float* values, int n, float value) {
-  // Unrolled over several vectors of cells, which halves the loop's
-  // overhead: meshfit counts every source cell of a blended run.
+  // Unrolled over several vectors of cells, so that the loop's own steps
+  // are spread over more cells: meshfit counts every source cell of a
+  // blended run.
   int count = 0;
 #pragma GCC unroll 4
   for (int k = 0; k < n; ++k) count += values[k] == value ? 1 : 0;
