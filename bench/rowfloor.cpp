@@ -6,6 +6,11 @@
 // the least that a tool bound to that pattern can take.
 //
 //   rowfloor read    <file> <var>                 reads every row
+//   rowfloor test    <file> <var> <bound>         reads every row and counts
+//                                                 its cells above <bound>:
+//                                                 the least that a clamp in
+//                                                 place must do when no cell
+//                                                 is beyond its bound
 //   rowfloor rewrite <file> <var>                 reads every row and writes
 //                                                 it back in place
 //   rowfloor copy    <in> <var> <out>             copies every row into a new
@@ -65,6 +70,33 @@ int pass(const char* path, const char* name, bool write_back) {
   return 0;
 }
 
+// The number of the n values above `bound`, counted without a branch so
+// that the compiler runs it over vectors of cells, as capfield's clamp.
+// Counted in an int, of the width of the compared floats.
+int count_above(const float* row, long n, float bound) {
+  int count = 0;
+  for (long k = 0; k < n; ++k) count += row[k] > bound ? 1 : 0;
+  return count;
+}
+
+// Reads every row and counts its cells above `bound`; prints the count, so
+// that the test is not left out.
+int test_pass(const char* path, const char* name, float bound) {
+  NcFile file(path, NcFile::ReadOnly);
+  if (!file.is_valid()) die("cannot open the file");
+  NcVar* var = file.get_var(name);
+  const Shape s = shape_of(var);
+  std::vector<float> row(static_cast<std::size_t>(s.nlon));
+  long above = 0;
+  for (long t = 0; t < s.ntime; ++t)
+    for (long j = 0; j < s.nlat; ++j) {
+      read_row(var, t, j, s.nlon, row.data());
+      above += count_above(row.data(), s.nlon, bound);
+    }
+  std::printf("%ld cells above %g\n", above, static_cast<double>(bound));
+  return 0;
+}
+
 // A new monthly grid file of nlat x nlon cells; its coordinates are the
 // cell numbers (their values do not change the cost of the rows).
 gridfile::Layout create(NcFile& out, long nlat, long nlon, const char* name,
@@ -119,6 +151,8 @@ int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
   if (argc == 4 && std::strcmp(mode, "read") == 0)
     return pass(argv[2], argv[3], false);
+  if (argc == 5 && std::strcmp(mode, "test") == 0)
+    return test_pass(argv[2], argv[3], std::strtof(argv[4], nullptr));
   if (argc == 4 && std::strcmp(mode, "rewrite") == 0)
     return pass(argv[2], argv[3], true);
   if (argc == 5 && std::strcmp(mode, "copy") == 0)
@@ -126,6 +160,6 @@ int main(int argc, char** argv) {
   if (argc == 7 && std::strcmp(mode, "write") == 0)
     return transfer(argv[2], argv[3], argv[4], false, std::atol(argv[5]),
                     std::atol(argv[6]));
-  die("usage: rowfloor read|rewrite <file> <var> | copy <in> <var> <out> | "
-      "write <in> <var> <out> <nlon> <nlat>");
+  die("usage: rowfloor read|rewrite <file> <var> | test <file> <var> "
+      "<bound> | copy <in> <var> <out> | write <in> <var> <out> <nlon> <nlat>");
 }

@@ -47,6 +47,8 @@ for tool in "${tools[@]}"; do
 case=\$(mktemp -d "$store/$tool.XXXXXXXX" 2>/dev/null) || exec "$work/$tool.real" "\$@"
 chmod 755 "\$case"
 printf '%s\n' "\$PWD" >"\$case/cwd"
+: >"\$case/args"
+: >"\$case/kinds"
 k=0
 for a in "\$@"; do
   if [ -f "\$a" ] && [ ! -L "\$a" ] && cp "\$a" "\$case/file.\$k" 2>/dev/null; then
@@ -77,7 +79,7 @@ scratch=$work/scratch
 # file left in $scratch.
 replay() {
   local case=$1 exe=$2 result=$3
-  rm -rf "$scratch"
+  rm -rf "$scratch" "$result"
   mkdir -p "$scratch" "$result"
   local -a args=() kinds=()
   mapfile -d '' args <"$case/args"

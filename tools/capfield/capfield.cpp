@@ -51,22 +51,27 @@ bool parse_clamp_type(const std::string& word) {
 
 // Replaces every cell of `row` beyond `bound` by the bound, sparing missing
 // cells. Returns whether any cell was replaced. The tests are strict and in
-// single precision; a not-a-number cell or bound never passes them. The loop
-// has no branch, so that the compiler runs it over whole vectors of cells: a
-// cell that is not replaced is stored again with its own value. With
-// SPARE_MISSING false the missing value is not tested, for bounds that it
-// cannot pass anyway.
+// single precision; a not-a-number cell or bound never passes them. A first
+// pass only tests the cells, since most rows of a clamp that changes little
+// hold none to replace; a row that does is passed again to replace them.
+// Neither loop has a branch, so that the compiler runs both over whole
+// vectors of cells: in the second, a cell that is not replaced is stored
+// again with its own value. With SPARE_MISSING false the missing value is
+// not tested, for bounds that it cannot pass anyway.
 template <bool CLAMP_MAX, bool SPARE_MISSING>
 bool clamp_cells(float* row, long n, float bound) {
-  unsigned replaced = 0;
+  const auto replaces = [bound](float x) {
+    const bool beyond = CLAMP_MAX ? x > bound : x < bound;
+    return SPARE_MISSING ? (x != MISSING) & beyond : beyond;
+  };
+  unsigned any = 0;
+  for (long k = 0; k < n; ++k) any |= static_cast<unsigned>(replaces(row[k]));
+  if (any == 0) return false;
   for (long k = 0; k < n; ++k) {
     const float x = row[k];
-    const bool beyond = CLAMP_MAX ? x > bound : x < bound;
-    const bool replace = SPARE_MISSING ? (x != MISSING) & beyond : beyond;
-    row[k] = replace ? bound : x;
-    replaced |= static_cast<unsigned>(replace);
+    row[k] = replaces(x) ? bound : x;
   }
-  return replaced != 0;
+  return true;
 }
 
 // The missing value -999.0 itself passes the strict test only with a bound
