@@ -348,7 +348,22 @@ TEST(OutsideLayout, CapfieldNamesTheFileAndWhatItLacks) {
        3,
        "File @f.nc has no variable \"U\"\n"},
       {"no file", [](const TempDir&) {}, args, 1,
-       "Couldn't open file @f.nc for reading and writing\n"},
+       "Couldn't open file @f.nc for reading and writing\n",
+       "capfield: @f.nc: no such file\n"},
+      {"a directory",
+       [](const TempDir& d) {
+         ASSERT_EQ(mkdir(d.path("f.nc").c_str(), 0755), 0);
+       },
+       args, 1, "Couldn't open file @f.nc for reading and writing\n",
+       "capfield: @f.nc: it is a directory\n"},
+      {"not a netCDF file",
+       [](const TempDir& d) {
+         std::FILE* f = std::fopen(d.path("f.nc").c_str(), "w");
+         std::fputs("lat lon time\n", f);
+         std::fclose(f);
+       },
+       args, 1, "Couldn't open file @f.nc for reading and writing\n",
+       "capfield: @f.nc: not a netCDF file\n"},
       {"variable of four dimensions", file(four_dimensional), args, 1,
        "Variable tmphas wrong number of dimensions (should be 3)\n"},
       {"missing_value 1e20",

@@ -34,13 +34,15 @@ constexpr char ABOUT[] =
     "either input is -999.0 in the result.\n";
 
 // Reads the twelve months of `var` starting at `first_record` into `stack`.
-void read_year(NcVar* var, long first_record, Array3& stack, long nlon,
-               const char* failure) {
+// A failed read ends the run with `failure`, naming the type of a variable
+// of `path` not stored as float on standard error.
+void read_year(NcVar* var, const char* path, long first_record, Array3& stack,
+               long nlon, const char* failure) {
   for (int m = 0; m < MONTHS; ++m)
     for (int j = 0; j < stack.ny; ++j)
       if (!gridfile::read_row(var, first_record + m, j, nlon,
                               stack.layers[m]->rows[j]))
-        fail(failure);
+        gridfile::fail_reading(var, path, failure);
 }
 
 // The bits of a float and the float of given bits.
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
   const long ntime = grid.time->size();
   NcVar* lat_var = grid.lat;
   NcVar* lon_var = grid.lon;
+  gridfile::refuse_rotated(anom_file, grid, anom_path);
   NcVar* base_var = gridfile::find_data_var(base_file, base_path, var_name);
   NcVar* anom_var = gridfile::find_data_var(anom_file, anom_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, MONTHS);
@@ -156,11 +159,13 @@ int main(int argc, char** argv) {
   // before any data is read.
   gridfile::refuse_other_than_three_dims(base_var, base_path);
   gridfile::refuse_other_than_three_dims(anom_var, anom_path);
+  gridfile::refuse_transposed(base_var, base_path);
+  gridfile::refuse_transposed(anom_var, anom_path);
 
   const int nx = static_cast<int>(nlon);
   const int ny = static_cast<int>(nlat);
   Array3 base(nx, ny, MONTHS, 0.0f);
-  read_year(base_var, 0, base, nlon, "Failed reading base data");
+  read_year(base_var, base_path, 0, base, nlon, "Failed reading base data");
 
   std::vector<float> lon(static_cast<std::size_t>(nlon));
   std::vector<float> lat(static_cast<std::size_t>(nlat));
@@ -176,7 +181,8 @@ int main(int argc, char** argv) {
   Array3 sum(nx, ny, MONTHS, MISSING);
   long first = 0;
   for (; first + MONTHS <= ntime; first += MONTHS) {
-    read_year(anom_var, first, anom, nlon, "Failed reading anomaly data");
+    read_year(anom_var, anom_path, first, anom, nlon,
+              "Failed reading anomaly data");
     // Each month is added just before its rows are written, while they are
     // still in the processor's cache; no cell depends on another month.
     for (int m = 0; m < MONTHS; ++m) {

@@ -104,6 +104,7 @@ struct Regridding {
   GlobalGridPlan plan;
   RegridOptions options;
   std::vector<float> stored_row;
+  const char* in_path = nullptr;
   long missing_cells = 0;
   long source_cells = 0;
 };
@@ -112,7 +113,7 @@ struct Regridding {
 void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
   Array source(r.plan.nlon(), r.plan.nlat(), 0.0f);
   if (!read_source_record(in, t, r.plan, r.stored_row, source))
-    fail("Failed reading data");
+    gridfile::fail_reading(in, r.in_path, "Failed reading data");
   if (r.options.missing == MissingMode::blend) {
     r.missing_cells += count_cells_equal(source, gridfile::MISSING);
     r.source_cells += source.size;
@@ -143,11 +144,15 @@ int main(int argc, char** argv) {
   Regridding r;
   r.options.missing_value = gridfile::MISSING;
   const int first = read_options(argc, argv, r.options);
-  if (argc - first != 4) fail(USAGE);
+  if (argc - first != 4) {
+    terminal::hint_misplaced_options(argc, argv, first, "meshfit", "<res>");
+    fail(USAGE);
+  }
   ending::exit_on_out_of_memory();
   const Resolution* res = find_resolution(argv[first]);
   if (res == nullptr) fail("Resolution should be one of 0.5 or 1.0");
   const char* in_path = argv[first + 1];
+  r.in_path = in_path;
   const char* var_name = argv[first + 2];
   const char* out_path = argv[first + 3];
   const bool declare_missing =
@@ -170,6 +175,7 @@ int main(int argc, char** argv) {
   NcDim* time_dim = grid.time;
   NcVar* lat_var = grid.lat;
   NcVar* lon_var = grid.lon;
+  gridfile::refuse_rotated(in_file, grid, in_path);
   NcVar* in_var = gridfile::find_data_var(in_file, in_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, 1);
 
@@ -194,6 +200,7 @@ int main(int argc, char** argv) {
   if (const char* fault =
           plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
+  gridfile::refuse_transposed(in_var, in_path);
   // Targets outside a regional source's box are missing in every mode.
   if (r.plan.regional && !declare_missing)
     gridfile::declare_missing_value(out.data);
