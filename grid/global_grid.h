@@ -60,7 +60,7 @@ struct RegridOptions {
   // instead of being extrapolated from the two outermost rows.
   bool extrapolate = true;
   // The value of a missing cell, compared by single-precision equality.
-  float missing_value = -999.0f;
+  float missing_value = DEFAULT_MISSING;
 };
 
 // The plan of one source grid and one target grid. Filled by

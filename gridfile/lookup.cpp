@@ -19,6 +19,28 @@ namespace gridfile {
 
 using ending::fail;
 
+// The class interface keeps no reason, so the file is opened once more
+// through the C library, which gives one.
+std::string open_failure(const char* path, bool for_writing) {
+  struct stat st {};
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return "it is a directory";
+  int ncid = -1;
+  const int status = nc_open(path, for_writing ? NC_WRITE : NC_NOWRITE, &ncid);
+  if (status == NC_NOERR) nc_close(ncid);
+  switch (status) {
+    case ENOENT:
+      return "no such file";
+    case EACCES:
+    case EROFS:
+      return for_writing ? "no permission to write it"
+                         : "no permission to read it";
+    case NC_ENOTNC:
+      return "not a netCDF file";
+    default:
+      return nc_strerror(status);
+  }
+}
+
 namespace {
 
 // `lacks` says what, such as ` has no variable "U"`.
@@ -47,30 +69,10 @@ bool declared_other_missing(int ncid, int varid, const char* att,
   return false;
 }
 
-}  // namespace
-
-// The class interface keeps no reason, so the file is opened once more
-// through the C library, which gives one.
-std::string open_failure(const char* path, bool for_writing) {
-  struct stat st {};
-  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return "it is a directory";
-  int ncid = -1;
-  const int status = nc_open(path, for_writing ? NC_WRITE : NC_NOWRITE, &ncid);
-  if (status == NC_NOERR) nc_close(ncid);
-  switch (status) {
-    case ENOENT:
-      return "no such file";
-    case EACCES:
-    case EROFS:
-      return for_writing ? "no permission to write it"
-                         : "no permission to read it";
-    case NC_ENOTNC:
-      return "not a netCDF file";
-    default:
-      return nc_strerror(status);
-  }
-}
-
+// Ends the run with "File <path> cannot be opened: <reason>" and status
+// NOT_IN_LAYOUT unless `file`, opened from `path`, is valid. The reason is
+// "no such file", "no permission to read it", "it is a directory", "not a
+// netCDF file", or else the netCDF library's own text.
 void refuse_unopened(const NcFile& file, const char* path) {
   if (!file.is_valid())
     fail(std::string("File ") + path +
@@ -78,6 +80,9 @@ void refuse_unopened(const NcFile& file, const char* path) {
          NOT_IN_LAYOUT);
 }
 
+// The dimension `name` of `file`, opened from `path`, after
+// refuse_unopened. Ends the run with "File <path> has no dimension
+// "<name>"" and status NOT_IN_LAYOUT when the file has none.
 NcDim* find_dim(const NcFile& file, const char* path, const char* name) {
   refuse_unopened(file, path);
   int dimid = -1;
@@ -86,6 +91,7 @@ NcDim* find_dim(const NcFile& file, const char* path, const char* name) {
   return file.get_dim(name);
 }
 
+// The same for a variable: "File <path> has no variable "<name>"".
 NcVar* find_var(const NcFile& file, const char* path, const char* name) {
   refuse_unopened(file, path);
   int varid = -1;
@@ -93,6 +99,34 @@ NcVar* find_var(const NcFile& file, const char* path, const char* name) {
     refuse_missing(path, std::string(" has no variable \"") + name + "\"");
   return file.get_var(name);
 }
+
+// Prints one line on standard error when `var` declares a "missing_value"
+// or "_FillValue" other than -999.0 (a value that a float cell would not
+// hold as -999.0): the tools take only -999.0 as missing, and the cells of
+// such a value pass for data. The line names the variable, the file, the
+// attributes and their values, and the README's section that turns such
+// cells into -999.0. Attributes that hold no number are passed over.
+void note_declared_missing(const NcFile& file, NcVar* var, const char* path) {
+  std::string declared;
+  for (const char* att : {MISSING_VALUE, FILL_VALUE}) {
+    double value = 0;
+    if (!declared_other_missing(file.id(), var->id(), att, value)) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    declared +=
+        (declared.empty() ? "" : " and ") + std::string(att) + " " + text;
+  }
+  if (declared.empty()) return;
+  const std::string line =
+      std::string("Note: variable \"") + var->name() + "\" of " + path +
+      " declares " + declared +
+      ", but only -999.0 counts as missing; see \"Bringing your files into "
+      "the layout\" in the README to turn such cells into -999.0\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
 
 NcVar* find_data_var(const NcFile& file, const char* path, const char* name) {
   NcVar* var = find_var(file, path, name);
@@ -195,26 +229,6 @@ void fail_reading(NcVar* var, const char* path, const char* line) {
     std::fflush(stderr);
   }
   fail(line);
-}
-
-void note_declared_missing(const NcFile& file, NcVar* var, const char* path) {
-  std::string declared;
-  for (const char* att : {MISSING_VALUE, FILL_VALUE}) {
-    double value = 0;
-    if (!declared_other_missing(file.id(), var->id(), att, value)) continue;
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    declared +=
-        (declared.empty() ? "" : " and ") + std::string(att) + " " + text;
-  }
-  if (declared.empty()) return;
-  const std::string line =
-      std::string("Note: variable \"") + var->name() + "\" of " + path +
-      " declares " + declared +
-      ", but only -999.0 counts as missing; see \"Bringing your files into "
-      "the layout\" in the README to turn such cells into -999.0\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace gridfile

@@ -383,7 +383,7 @@ TEST(OutsideLayout, CapfieldNamesTheFileAndWhatItLacks) {
     c.setup(dir);
     if (HasFatalFailure()) return;
     const auto before = fixture::entries(dir.dir);
-    const std::string bytes = fixture::exists(dir.path("f.nc"))
+    const std::string bytes = std::filesystem::is_regular_file(dir.path("f.nc"))
                                   ? fixture::read_bytes(dir.path("f.nc"))
                                   : "";
     const auto r = fixture::run(kCapfield, dir.expand(c.args));
