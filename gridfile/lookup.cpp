@@ -191,7 +191,7 @@ void refuse_rotated(const NcFile& file, const InputGrid& grid,
     if (standard_name == "grid_latitude" || standard_name == "grid_longitude")
       fail(std::string("Variable \"") + var->name() + "\" of " + path +
            " holds rotated-pole coordinates (standard_name " + standard_name +
-           "); only geographic latitude/longitude grids are taken");
+           "); the tools read only geographic latitude/longitude grids");
   }
 }
 

@@ -69,9 +69,10 @@ bool is_transposed(NcVar* var);
 void refuse_transposed(NcVar* var, const char* path);
 
 // Ends the run with status 1 and "Variable "<lat>" of <path> holds
-// rotated-pole coordinates (standard_name grid_latitude); only geographic
-// latitude/longitude grids are taken" when the standard_name of the
-// grid's "lat" or "lon" variable is grid_latitude or grid_longitude.
+// rotated-pole coordinates (standard_name grid_latitude); the tools read
+// only geographic latitude/longitude grids" when the standard_name of the
+// grid's "lat" or "lon" variable is grid_latitude or grid_longitude: read
+// as geographic, such coordinates would put every value in another place.
 void refuse_rotated(const NcFile& file, const InputGrid& grid,
                     const char* path);
 

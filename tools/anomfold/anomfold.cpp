@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
   gridfile::refuse_other_than_three_dims(anom_var, anom_path);
   gridfile::refuse_transposed(base_var, base_path);
   gridfile::refuse_transposed(anom_var, anom_path);
+  gridfile::refuse_smaller_base(base_var, base_path, nlat, nlon);
 
   const int nx = static_cast<int>(nlon);
   const int ny = static_cast<int>(nlat);
