@@ -170,7 +170,6 @@ int main(int argc, char** argv) {
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
   gridfile::refuse_other_than_three_dims(in_var, in_path);
-  gridfile::refuse_transposed(in_var, in_path);
 
   Axes stored{std::vector<float>(static_cast<std::size_t>(nlon)),
               std::vector<float>(static_cast<std::size_t>(nlat))};
@@ -185,6 +184,7 @@ int main(int argc, char** argv) {
   if (const char* fault =
           plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
+  gridfile::refuse_transposed(in_var, in_path);
   // Targets outside a regional source's box are missing in every mode.
   if (r.plan.regional && !declare_missing)
     gridfile::declare_missing_value(out.data);
