@@ -356,7 +356,8 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
     std::function<void(const TempDir&)> setup;  // beyond the good inputs
     std::vector<std::string> args;  // "@x" is the path of x in the directory
     int status;
-    std::string out;  // expected standard output, or prefix before "..."
+    std::string out;       // expected standard output, or prefix before "..."
+    std::string err = "";  // expected standard error, where a check gives one
   };
   auto retype = [](const char* file, nc_type type, long months) {
     return [=](const TempDir& d) {
@@ -382,12 +383,16 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
        retype("base.nc", NC_DOUBLE, 12),
        {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
        1,
-       applying + "Failed reading base data\n"},
+       applying + "Failed reading base data\n",
+       "@base.nc: variable \"tmp\" is stored as double, and the tools read "
+       "float: see \"Bringing your files into the layout\" in the README\n"},
       {"anomaly stored as short",
        retype("anom.nc", NC_SHORT, 12),
        {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
        1,
-       applying + "Failed reading anomaly data\n"},
+       applying + "Failed reading anomaly data\n",
+       "@anom.nc: variable \"tmp\" is stored as short, and the tools read "
+       "float: see \"Bringing your files into the layout\" in the README\n"},
       // A base smaller than the anomaly grid, or of fewer than twelve
       // months, is refused before anything is read.
       {"base of eleven fixed months",
@@ -514,7 +519,9 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
     const std::string anom_before = fixture::read_bytes(dir.path("anom.nc"));
     const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    fixture::expect_output(r.out, dir.expand(c.out));
+    if (fixture::expect_output(r.out, dir.expand(c.out))) {
+      EXPECT_EQ(r.err, dir.expand(c.err));
+    }
     // The inputs are never changed, and a failed run leaves no output.
     EXPECT_EQ(fixture::read_bytes(dir.path("base.nc")), base_before);
     EXPECT_EQ(fixture::read_bytes(dir.path("anom.nc")), anom_before);
