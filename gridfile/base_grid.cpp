@@ -125,21 +125,23 @@ void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
 void refuse_smaller_base(NcVar* base_var, const char* base_path, long nlat,
                          long nlon) {
   if (base_var->num_dims() != 3 || is_transposed(base_var)) return;
+  const std::string held = std::string("Base file ") + base_path + " holds ";
+  const long records = base_var->get_dim(0)->size();
+  if (records < MONTHS)
+    fail(held + std::to_string(records) +
+         (records == 1 ? " record of " : " records of ") + base_var->name() +
+         "; the base climatology needs 12");
   const struct {
-    const char* what;
+    const char* one;
+    const char* many;
     long needed;
-    const char* of;
-  } sizes[] = {
-      {"record", MONTHS, "the base climatology"},
-      {"row", nlat, "the anomaly grid"},
-      {"column", nlon, "the anomaly grid"},
-  };
-  for (int k = 0; k < 3; ++k) {
-    const long held = base_var->get_dim(k)->size();
-    if (held < sizes[k].needed)
-      fail(std::string("Base file ") + base_path + " holds " +
-           std::to_string(held) + " " + sizes[k].what + (held == 1 ? "" : "s") +
-           " of " + base_var->name() + "; " + sizes[k].of + " needs " +
+  } sizes[] = {{" row of ", " rows of ", nlat},
+               {" column of ", " columns of ", nlon}};
+  for (int k = 0; k < 2; ++k) {
+    const long n = base_var->get_dim(k + 1)->size();
+    if (n < sizes[k].needed)
+      fail(held + std::to_string(n) + (n == 1 ? sizes[k].one : sizes[k].many) +
+           base_var->name() + "; the anomaly grid needs " +
            std::to_string(sizes[k].needed));
   }
 }
