@@ -1,6 +1,7 @@
 // Lookups of names in a file through the tools' own checks first, the
-// check of a data variable's dimensions, and the note on a declared missing
-// value other than -999.0.
+// checks of a data variable's dimensions and of rotated-pole coordinates,
+// the reason a file does not open, the stored type behind a failed read,
+// and the note on a declared missing value other than -999.0.
 #include "gridfile/lookup.h"
 
 #include <netcdf.h>
@@ -126,6 +127,16 @@ void note_declared_missing(const NcFile& file, NcVar* var, const char* path) {
   std::fflush(stderr);
 }
 
+// Ends the run with "Variable "<name>" of <path> has the dimensions
+// (<first>, <second>, ...); the tools read (time, lat, lon)" and status 1.
+[[noreturn]] void refuse_dimensions(NcVar* var, const char* path) {
+  std::string dims;
+  for (int k = 0; k < var->num_dims(); ++k)
+    dims += (k == 0 ? "" : ", ") + std::string(var->get_dim(k)->name());
+  fail(std::string("Variable \"") + var->name() + "\" of " + path +
+       " has the dimensions (" + dims + "); the tools read (time, lat, lon)");
+}
+
 }  // namespace
 
 NcVar* find_data_var(const NcFile& file, const char* path, const char* name) {
@@ -146,13 +157,7 @@ InputGrid find_grid(const NcFile& file, const char* path) {
 }
 
 void refuse_other_than_three_dims(NcVar* var, const char* path) {
-  const int ndims = var->num_dims();
-  if (ndims == 3) return;
-  std::string dims;
-  for (int k = 0; k < ndims; ++k)
-    dims += (k == 0 ? "" : ", ") + std::string(var->get_dim(k)->name());
-  fail(std::string("Variable \"") + var->name() + "\" of " + path +
-       " has the dimensions (" + dims + "); the tools read (time, lat, lon)");
+  if (var->num_dims() != 3) refuse_dimensions(var, path);
 }
 
 bool is_transposed(NcVar* var) {
@@ -167,12 +172,7 @@ bool is_transposed(NcVar* var) {
 }
 
 void refuse_transposed(NcVar* var, const char* path) {
-  if (!is_transposed(var)) return;
-  std::string dims;
-  for (int k = 0; k < 3; ++k)
-    dims += (k == 0 ? "" : ", ") + std::string(var->get_dim(k)->name());
-  fail(std::string("Variable \"") + var->name() + "\" of " + path +
-       " has the dimensions (" + dims + "); the tools read (time, lat, lon)");
+  if (is_transposed(var)) refuse_dimensions(var, path);
 }
 
 void refuse_rotated(const NcFile& file, const InputGrid& grid,
