@@ -14,8 +14,10 @@
 #include "gridfile/base_grid.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
+#include "gridfile/record_months.h"
 #include "terminal/help.h"
 #include "terminal/progress.h"
 
@@ -31,7 +33,50 @@ constexpr char ABOUT[] =
     "Adds a base climatology of twelve monthly grids (January first) to\n"
     "every complete year of a monthly anomaly series, cell by cell, and\n"
     "writes the sums as a new monthly grid file. A cell that is -999.0 in\n"
-    "either input is -999.0 in the result.\n";
+    "either input is -999.0 in the result. Where the anomalies' time axis\n"
+    "has dates, a series that does not run January, February, ... from its\n"
+    "first record is refused.\n"
+    "Options, before the four arguments, in any order:\n"
+    "  --by-date          each record gets the base month of its own date,\n"
+    "                     whatever the first month, gaps or a last year cut\n"
+    "                     short\n"
+    "  --keep-time        the output's time axis is the anomaly file's:\n"
+    "                     values, units, calendar, bounds\n"
+    "  --keep-attributes  the variable's descriptive attributes and the\n"
+    "                     anomaly file's global attributes, with a history\n"
+    "                     line\n";
+
+// What the options ask for.
+struct Options {
+  bool by_date = false;
+  gridfile::KeepOptions keep;
+};
+
+// Reads the options that stand before the four arguments into `options`
+// and returns the index of the first argument. Ends the run with status 1
+// and the usage line on an option that the tool does not know.
+int read_options(int argc, char** argv, Options& options) {
+  int k = 1;
+  for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
+    if (std::strcmp(argv[k], "--by-date") == 0)
+      options.by_date = true;
+    else if (!gridfile::take_keep_option(argv[k], options.keep))
+      fail(USAGE);
+  }
+  return k;
+}
+
+// With --by-date, the base month (0 to 11) of every record of the anomaly
+// file, from its dates. Without, no table: a series whose dates do not run
+// month by month from January is refused, one without dates read as it
+// comes.
+std::vector<unsigned char> read_months(const NcFile& anom_file,
+                                       const char* anom_path, bool by_date) {
+  const gridfile::RecordTimes times = gridfile::read_record_times(anom_file);
+  if (by_date) return gridfile::month_of_each_record(times, anom_path);
+  gridfile::refuse_months_out_of_step(times, anom_path);
+  return {};
+}
 
 // Reads the twelve months of `var` starting at `first_record` into `stack`.
 void read_year(NcVar* var, long first_record, Array3& stack, long nlon,
@@ -112,16 +157,41 @@ void write_missing_records(NcVar* var, long first, long ntime, int ny,
   }
 }
 
+// --by-date: adds to record t of the anomalies (0 <= t < ntime) the base
+// month of its own date, months[t], and writes the sum as record t. Each
+// record is read into, summed in and written from the stacks' layer of its
+// month, with the sums of every other run. Returns ntime.
+long fold_by_date(const Array3& base, NcVar* anom_var, NcVar* out_var,
+                  const std::vector<unsigned char>& months, Array3& anom,
+                  Array3& sum, long ntime, long nlon) {
+  if (static_cast<long>(months.size()) < ntime)
+    fail("Failed reading anomaly data");
+  for (long t = 0; t < ntime; ++t) {
+    const int m = months[static_cast<std::size_t>(t)];
+    for (int j = 0; j < anom.ny; ++j)
+      if (!gridfile::read_row(anom_var, t, j, nlon, anom.layers[m]->rows[j]))
+        fail("Failed reading anomaly data");
+    add_month(base, anom, sum, m);
+    for (int j = 0; j < sum.ny; ++j)
+      if (!gridfile::write_row(out_var, t, j, nlon, sum.layers[m]->rows[j]))
+        fail("Failed writing data");
+    terminal::update_progress(t + 1);
+  }
+  return ntime;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"anomfold", USAGE, ABOUT});
-  if (argc != 5) fail(USAGE);
+  Options options;
+  const int arg = read_options(argc, argv, options);
+  if (argc - arg != 4) fail(USAGE);
   ending::exit_on_out_of_memory();
-  const char* base_path = argv[1];
-  const char* anom_path = argv[2];
-  const char* var_name = argv[3];
-  const char* out_path = argv[4];
+  const char* base_path = argv[arg];
+  const char* anom_path = argv[arg + 1];
+  const char* var_name = argv[arg + 2];
+  const char* out_path = argv[arg + 3];
   gridfile::refuse_overwrite(out_path, base_path);
   gridfile::refuse_overwrite(out_path, anom_path);
   gridfile::refuse_truncated(base_path);
@@ -133,6 +203,8 @@ int main(int argc, char** argv) {
   gridfile::lock_shared(anom_file, anom_path);
   gridfile::check_base_grid(base_file, base_path, anom_file, anom_path,
                             var_name);
+  const std::vector<unsigned char> months =
+      read_months(anom_file, anom_path, options.by_date);
   NcFile& out_file = gridfile::begin_output(out_path);
 
   std::printf("Applying anomalies for %s\n", var_name);
@@ -149,9 +221,11 @@ int main(int argc, char** argv) {
   NcVar* base_var = gridfile::find_data_var(base_file, base_path, var_name);
   NcVar* anom_var = gridfile::find_data_var(anom_file, anom_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, MONTHS);
+  const gridfile::Kept kept = gridfile::find_kept(
+      anom_file, anom_path, var_name, options.keep, argc, argv);
 
   const gridfile::Layout out =
-      gridfile::define_layout(out_file, nlat, nlon, var_name, true);
+      gridfile::define_layout(out_file, nlat, nlon, var_name, true, &kept);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before any data is read.
   gridfile::refuse_other_than_three_dims(base_var, base_path);
@@ -175,6 +249,10 @@ int main(int argc, char** argv) {
   Array3 anom(nx, ny, MONTHS, 0.0f);
   Array3 sum(nx, ny, MONTHS, MISSING);
   long first = 0;
+  // --by-date sums every record, and leaves no year for the loop.
+  if (options.by_date)
+    first =
+        fold_by_date(base, anom_var, out.data, months, anom, sum, ntime, nlon);
   for (; first + MONTHS <= ntime; first += MONTHS) {
     read_year(anom_var, first, anom, nlon, "Failed reading anomaly data");
     // Each month is added just before its rows are written, while they are
@@ -191,7 +269,7 @@ int main(int argc, char** argv) {
   write_missing_records(out.data, first, ntime, ny, nlon);
   terminal::finish_progress();
 
-  gridfile::write_time_axis(out.time, ntime);
+  gridfile::write_time(&kept, out_file, out, ntime);
   out_file.sync();
   gridfile::commit_output();
   return 0;

@@ -18,6 +18,7 @@
 #include "grid/resolution.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
 #include "terminal/help.h"
@@ -43,7 +44,11 @@ constexpr char ABOUT[] =
     "  --no-extrapolate     target rows beyond the outermost source rows\n"
     "                       become -999.0 instead of being extrapolated\n"
     "With any of the last three the output declares -999.0 as its\n"
-    "missing_value and _FillValue.\n";
+    "missing_value and _FillValue.\n"
+    "  --keep-time          the output's time axis is the input's: values,\n"
+    "                       units, calendar, bounds\n"
+    "  --keep-attributes    the variable's descriptive attributes and the\n"
+    "                       input's global attributes, with a history line\n";
 constexpr char MODE_FAULT[] =
     "Missing mode should be one of blend, propagate or fill";
 
@@ -58,8 +63,10 @@ int OUT_LAT = 0;
 // Reads the options that stand before the four arguments into `options`
 // and returns the index of the first argument. Ends the run with status 1
 // and the usage line on an option that the tool does not know, or with the
-// line on missing modes on a --missing without a known mode.
-int read_options(int argc, char** argv, RegridOptions& options) {
+// line on missing modes on a --missing without a known mode. The options
+// on what the output keeps go into `keep`.
+int read_options(int argc, char** argv, RegridOptions& options,
+                 gridfile::KeepOptions& keep) {
   constexpr char MISSING[] = "--missing=";
   constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
   const struct {
@@ -84,7 +91,7 @@ int read_options(int argc, char** argv, RegridOptions& options) {
           known = true;
         }
       if (!known) fail(MODE_FAULT);
-    } else {
+    } else if (!gridfile::take_keep_option(arg, keep)) {
       fail(USAGE);
     }
   }
@@ -142,7 +149,8 @@ int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
   Regridding r;
   r.options.missing_value = gridfile::MISSING;
-  const int first = read_options(argc, argv, r.options);
+  gridfile::KeepOptions keep;
+  const int first = read_options(argc, argv, r.options, keep);
   if (argc - first != 4) fail(USAGE);
   ending::exit_on_out_of_memory();
   const Resolution* res = find_resolution(argv[first]);
@@ -172,11 +180,13 @@ int main(int argc, char** argv) {
   NcVar* lon_var = grid.lon;
   NcVar* in_var = gridfile::find_data_var(in_file, in_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, 1);
+  const gridfile::Kept kept =
+      gridfile::find_kept(in_file, in_path, var_name, keep, argc, argv);
 
   OUT_LAT = res->nlat;
   OUT_LON = res->nlon;
   const gridfile::Layout out = gridfile::define_layout(
-      out_file, OUT_LAT, OUT_LON, var_name, declare_missing);
+      out_file, OUT_LAT, OUT_LON, var_name, declare_missing, &kept);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
   gridfile::refuse_other_than_three_dims(in_var, in_path);
@@ -206,7 +216,7 @@ int main(int argc, char** argv) {
   }
   terminal::finish_progress();
 
-  gridfile::write_time_axis(out.time, ntime);
+  gridfile::write_time(&kept, out_file, out, ntime);
   out_file.sync();
   gridfile::commit_output();
   note_blended(r);
