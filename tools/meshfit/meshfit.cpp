@@ -49,8 +49,6 @@ constexpr char ABOUT[] =
     "                       units, calendar, bounds\n"
     "  --keep-attributes    the variable's descriptive attributes and the\n"
     "                       input's global attributes, with a history line\n";
-constexpr char MODE_FAULT[] =
-    "Missing mode should be one of blend, propagate or fill";
 
 // The target grid's size: its number of columns (longitudes) and rows
 // (latitudes). Process-wide settings, named as the project names its
@@ -69,28 +67,16 @@ int read_options(int argc, char** argv, RegridOptions& options,
                  gridfile::KeepOptions& keep) {
   constexpr char MISSING[] = "--missing=";
   constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
-  const struct {
-    const char* name;
-    MissingMode mode;
-  } modes[] = {{"blend", MissingMode::blend},
-               {"propagate", MissingMode::propagate},
-               {"fill", MissingMode::fill}};
   int k = 1;
   for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
     const char* arg = argv[k];
     if (std::strcmp(arg, "--no-extrapolate") == 0) {
       options.extrapolate = false;
     } else if (std::strcmp(arg, "--missing") == 0) {
-      fail(MODE_FAULT);
+      fail(MISSING_MODE_REFUSAL);
     } else if (std::strncmp(arg, MISSING, MISSING_LENGTH) == 0) {
-      const char* name = arg + MISSING_LENGTH;
-      bool known = false;
-      for (const auto& m : modes)
-        if (std::strcmp(name, m.name) == 0) {
-          options.missing = m.mode;
-          known = true;
-        }
-      if (!known) fail(MODE_FAULT);
+      if (!find_missing_mode(arg + MISSING_LENGTH, options.missing))
+        fail(MISSING_MODE_REFUSAL);
     } else if (!gridfile::take_keep_option(arg, keep)) {
       fail(USAGE);
     }
@@ -127,9 +113,7 @@ void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
   Array target(r.plan.target_nlon(), r.plan.target_nlat(), 0.0f);
   r.plan.regrid(source, target, r.options);
   r.plan.put_back(target);
-  for (int j = 0; j < target.ny; ++j)
-    if (!gridfile::write_row(out, t, j, target.nx, target.rows[j]))
-      fail("Failed writing data");
+  gridfile::write_record(out, t, target);
 }
 
 // After a blended run over a source holding -999.0: one line on standard
@@ -161,7 +145,7 @@ int main(int argc, char** argv) {
   const bool declare_missing =
       r.options.missing != MissingMode::blend || !r.options.extrapolate;
   gridfile::refuse_overwrite(out_path, in_path);
-  gridfile::refuse_truncated(in_path);
+  gridfile::refuse_damaged_input(in_path);
 
   NcFile in_file(in_path, NcFile::ReadOnly);
   gridfile::lock_shared(in_file, in_path);
@@ -204,9 +188,11 @@ int main(int argc, char** argv) {
   if (const char* fault =
           plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
+  // Targets outside a regional source's box are missing in every mode.
+  if (r.plan.regional && !declare_missing)
+    gridfile::declare_missing_value(out.data);
 
-  out.lat->put(dst.lat.data(), OUT_LAT);
-  out.lon->put(dst.lon.data(), OUT_LON);
+  gridfile::write_axes(out, dst.lat, dst.lon);
 
   const long ntime = time_dim->size();
   terminal::start_progress("meshfit", ntime, "records");
