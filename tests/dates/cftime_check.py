@@ -39,6 +39,8 @@ def cases(calendar, n, rng):
         if calendar in ("noleap", "365_day", "all_leap", "366_day", "360_day") \
                 and "02-29" in ref:
             ref = ref.replace("02-29", "02-28")
+        if calendar == "360_day":  # months of 30 days
+            ref = ref.replace("12-31", "12-30")
         days = rng.uniform(-800000, 800000) if rng.random() < 0.5 \
             else rng.uniform(-400, 400)
         value = days * per_day
