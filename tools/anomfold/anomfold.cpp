@@ -17,9 +17,9 @@
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
-#include "gridfile/record_months.h"
 #include "terminal/help.h"
 #include "terminal/progress.h"
+#include "tools/anomfold/options.h"
 
 using ending::fail;
 using gridfile::MISSING;
@@ -45,38 +45,6 @@ constexpr char ABOUT[] =
     "  --keep-attributes  the variable's descriptive attributes and the\n"
     "                     anomaly file's global attributes, with a history\n"
     "                     line\n";
-
-// What the options ask for.
-struct Options {
-  bool by_date = false;
-  gridfile::KeepOptions keep;
-};
-
-// Reads the options that stand before the four arguments into `options`
-// and returns the index of the first argument. Ends the run with status 1
-// and the usage line on an option that the tool does not know.
-int read_options(int argc, char** argv, Options& options) {
-  int k = 1;
-  for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
-    if (std::strcmp(argv[k], "--by-date") == 0)
-      options.by_date = true;
-    else if (!gridfile::take_keep_option(argv[k], options.keep))
-      fail(USAGE);
-  }
-  return k;
-}
-
-// With --by-date, the base month (0 to 11) of every record of the anomaly
-// file, from its dates. Without, no table: a series whose dates do not run
-// month by month from January is refused, one without dates read as it
-// comes.
-std::vector<unsigned char> read_months(const NcFile& anom_file,
-                                       const char* anom_path, bool by_date) {
-  const gridfile::RecordTimes times = gridfile::read_record_times(anom_file);
-  if (by_date) return gridfile::month_of_each_record(times, anom_path);
-  gridfile::refuse_months_out_of_step(times, anom_path);
-  return {};
-}
 
 // Reads the twelve months of `var` starting at `first_record` into `stack`.
 void read_year(NcVar* var, long first_record, Array3& stack, long nlon,
@@ -181,8 +149,8 @@ long fold_by_date(const Array3& base, NcVar* anom_var, NcVar* out_var,
 
 int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"anomfold", USAGE, ABOUT});
-  Options options;
-  const int arg = read_options(argc, argv, options);
+  anomfold::Options options;
+  const int arg = anomfold::read_options(argc, argv, USAGE, options);
   if (argc - arg != 4) fail(USAGE);
   ending::exit_on_out_of_memory();
   const char* base_path = argv[arg];
@@ -201,7 +169,7 @@ int main(int argc, char** argv) {
   gridfile::check_base_grid(base_file, base_path, anom_file, anom_path,
                             var_name);
   const std::vector<unsigned char> months =
-      read_months(anom_file, anom_path, options.by_date);
+      anomfold::read_months(anom_file, anom_path, options.by_date);
   NcFile& out_file = gridfile::begin_output(out_path);
 
   std::printf("Applying anomalies for %s\n", var_name);
