@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ending/ending.h"
+#include "gridfile/attributes.h"
 #include "gridfile/gridfile.h"
 
 namespace gridfile {
@@ -18,39 +19,9 @@ using ending::fail;
 
 namespace {
 
-bool is_number_type(nc_type type) {
-  return type >= NC_BYTE && type <= NC_UINT64 && type != NC_CHAR &&
-         type != NC_STRING;
-}
-
 // The classic type that keeps values of `type`: the type itself, or double.
 nc_type classic_type(nc_type type) {
   return type >= NC_BYTE && type <= NC_DOUBLE ? type : NC_DOUBLE;
-}
-
-// The text of attribute `name`, false where it holds no text.
-bool text_of(int ncid, int varid, const char* name, std::string& text) {
-  nc_type type = NC_NAT;
-  std::size_t length = 0;
-  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return false;
-  if (type == NC_CHAR) {
-    text.assign(length, '\0');
-    if (length > 0 && nc_get_att_text(ncid, varid, name, &text[0]) != NC_NOERR)
-      return false;
-    const std::size_t end = text.find('\0');
-    if (end != std::string::npos) text.resize(end);
-    return true;
-  }
-  if (type != NC_STRING) return false;
-  std::vector<char*> strings(length);
-  if (length > 0 &&
-      nc_get_att_string(ncid, varid, name, strings.data()) != NC_NOERR)
-    return false;
-  text.clear();
-  for (std::size_t k = 0; k < length; ++k)
-    text += (k == 0 ? "" : "\n") + std::string(strings[k] ? strings[k] : "");
-  if (length > 0) nc_free_string(length, strings.data());
-  return true;
 }
 
 [[noreturn]] void refuse_copy(const char* name) {
@@ -73,7 +44,8 @@ void copy_attribute(int in, int in_var, const char* name, int out,
   if (nc_inq_att(in, in_var, name, &type, &length) != NC_NOERR) return;
   if (type == NC_CHAR || type == NC_STRING) {
     std::string text;
-    if (text_of(in, in_var, name, text)) put_text(out, out_var, name, text);
+    if (text_attribute(in, in_var, name, text))
+      put_text(out, out_var, name, text);
     return;
   }
   if (!is_number_type(type)) return;
@@ -215,7 +187,7 @@ Kept find_kept(const NcFile& in, const char* path, const char* var_name,
   std::string name;
   int bounds = -1;
   Shape shape;
-  if (!text_of(ncid, varid, "bounds", name) ||
+  if (!text_attribute(ncid, varid, "bounds", name) ||
       nc_inq_varid(ncid, name.c_str(), &bounds) != NC_NOERR ||
       !shape_of(ncid, bounds, shape) || shape.ndims != 2 ||
       shape.dims[0] != time_dim)
@@ -270,7 +242,7 @@ void define_kept(NcFile& out, const Layout& layout, const Kept& kept) {
     });
     std::string history = kept.history;
     std::string earlier;
-    if (text_of(in, NC_GLOBAL, "history", earlier) && !earlier.empty())
+    if (text_attribute(in, NC_GLOBAL, "history", earlier) && !earlier.empty())
       history += "\n" + earlier;
     put_text(ncid, NC_GLOBAL, "history", history);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ending/ending.h"
+#include "gridfile/attributes.h"
 #include "gridfile/gridfile.h"
 
 namespace gridfile {
@@ -16,37 +17,6 @@ namespace gridfile {
 using ending::fail;
 
 namespace {
-
-// The text attribute `name` of variable `varid`, false when there is none
-// (or it holds no text).
-bool text_attribute(int ncid, int varid, const char* name, std::string& text) {
-  nc_type type = NC_NAT;
-  std::size_t length = 0;
-  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return false;
-  if (type == NC_CHAR) {
-    text.assign(length, '\0');
-    if (length > 0 && nc_get_att_text(ncid, varid, name, &text[0]) != NC_NOERR)
-      return false;
-    // A text written with its terminating zero byte ends there.
-    text.resize(text.find('\0') == std::string::npos ? text.size()
-                                                     : text.find('\0'));
-    return true;
-  }
-  if (type == NC_STRING && length >= 1) {
-    std::vector<char*> strings(length);
-    if (nc_get_att_string(ncid, varid, name, strings.data()) != NC_NOERR)
-      return false;
-    text = strings[0] != nullptr ? strings[0] : "";
-    nc_free_string(length, strings.data());
-    return true;
-  }
-  return false;
-}
-
-bool is_number_type(nc_type type) {
-  return (type >= NC_BYTE && type <= NC_UINT64 && type != NC_CHAR &&
-          type != NC_STRING);
-}
 
 // The date of record k, or false when it has none.
 bool record_date(const RecordTimes& times, std::size_t k, DateTime& date) {
