@@ -10,7 +10,7 @@
   one line and status 1; one that runs month by month from January gives the
   same bytes as the same series whose "time" has no units.
 - A "time" without units, or in months since a date, is read as it comes;
-  --by-date refuses it.
+  --by-date refuses it. An unknown option gives the usage line.
 
 Both inputs declare -999.0 as their _FillValue, as cdo needs to know the
 missing cells. Ends with status 1 on the first failure, 77 when Debian's
@@ -190,6 +190,13 @@ def main():
                     os.path.exists("by.nc"):
                 bad(f"--by-date on {name}: status {r.returncode}, "
                     f"printed {r.stdout!r}")
+
+        # An option that the tool does not know.
+        r = run(["--by-dates", "base.nc", "dated.nc", "tas", "by.nc"])
+        if r.returncode != 1 or r.stdout != \
+                "Usage: anomfold <basefile> <anomfile> <var> <outfile>\n" or \
+                os.path.exists("by.nc"):
+            bad(f"--by-dates: status {r.returncode}, printed {r.stdout!r}")
     finally:
         os.chdir("/")
         shutil.rmtree(work)
