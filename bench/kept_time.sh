@@ -11,6 +11,9 @@
 #
 # Target: every option within the noise of the run without it (at most
 # 1.03 times its wall time, the median of the ratios taken round by round).
+# The processor time (user + system) and the spread of the wall times are
+# shown beside it: on a machine whose disk other work shares, the wall
+# times of these runs, which write 1.2 GB each, vary by more than that.
 # The data of each output must be the same as without options (ncsame).
 #
 #   bench/kept_time.sh [runs]    (default 5 rounds, or BENCH_RUNS)
@@ -85,8 +88,8 @@ ratio() {
 
 echo
 echo "$runs rounds (medians; ratio: round by round against the run without options):"
-fmt='  %-18s %8s %8s %12s %12s\n'
-printf "$fmt" "" "wall s" "cpu s" "wall ratio" "cpu ratio"
+fmt='  %-18s %8s %14s %8s %12s %12s\n'
+printf "$fmt" "" "wall s" "wall spread" "cpu s" "wall ratio" "cpu ratio"
 status=0
 for job in "${jobs[@]}"; do
   w="" c=""
@@ -95,7 +98,9 @@ for job in "${jobs[@]}"; do
     c=$(ratio cpu "$job" "${plain[$job]}")
     awk -v v="$w" 'BEGIN { exit !(v <= 1.03) }' || status=1
   fi
-  printf "$fmt" "$job" "$(echo "${wall[$job]}" | median)" \
+  spread=$(tr ' ' '\n' <<<"${wall[$job]}" | grep . | sort -g |
+    awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo " .. " hi }')
+  printf "$fmt" "$job" "$(echo "${wall[$job]}" | median)" "$spread" \
     "$(echo "${cpu[$job]}" | median)" "$w" "$c"
 done
 echo
