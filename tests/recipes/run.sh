@@ -131,6 +131,12 @@ case $case in
     same "time of dated.nc" "$(values time anom.nc)" "$(values time dated.nc)"
     same "time units of dated.nc" '"seconds since 1970-01-01"' \
       "$(attribute time units dated.nc)"
+    # What --keep-time gives without that line.
+    run_tool "Applying anomalies for air" "$anomfold" --keep-time anom.nc \
+      anom.nc air kept.nc
+    same "time of kept.nc" "$(values time dated.nc)" "$(values time kept.nc)"
+    same "time units of kept.nc" '"seconds since 1970-01-01"' \
+      "$(attribute time units kept.nc)"
     ;;
 
   missing)
