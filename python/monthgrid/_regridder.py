@@ -107,6 +107,10 @@ class Regridder:
     def __init__(self, source, grid, *, missing="propagate", lat=None,
                  lon=None, extrapolate=True):
         _check_object(source, "source")
+        if not isinstance(extrapolate, (bool, np.bool_)):
+            # A string such as "False" would be taken as true.
+            raise TypeError(f"extrapolate must be True or False, not "
+                            f"{type(extrapolate).__name__}")
         # Refuses a name that meshfit's --missing refuses, as ValueError.
         self._mode = _monthgrid.missing_mode(missing)
         self._names = (lat, lon)
@@ -263,7 +267,9 @@ def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
     lat, lon : str, optional
         The names of the latitude and longitude dimensions, when neither
         their names ("lat", "latitude", "lon", "longitude") nor their
-        coordinates' CF attributes (standard_name, units, axis) say so.
+        coordinates' CF attributes (standard_name, units, axis) say so. Of
+        a Dataset, a one-dimensional data variable along the dimension
+        whose attributes say so is taken as its coordinate.
     extrapolate : bool
         True extrapolates targets beyond the outermost source latitudes
         from the two outermost rows, as ``meshfit`` does; False makes them
@@ -283,11 +289,13 @@ def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
     Raises
     ------
     ValueError
-        Axes that cannot be found, a target that is none of the above, a
-        source grid that ``meshfit`` refuses (with its message), an unknown
-        ``missing``.
+        Axes that cannot be found, a source or target on a rotated-pole or
+        curvilinear grid (only geographic latitude/longitude grids are
+        regridded), a target that is none of the above, a source grid that
+        ``meshfit`` refuses (with its message), an unknown ``missing``.
     TypeError
-        obj not an xarray object; values that are not real numbers.
+        obj not an xarray object; values that are not real numbers;
+        ``extrapolate`` not a bool.
 
     Examples
     --------

@@ -284,6 +284,7 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
     int status;
     std::string out;         // expected standard output, or prefix before "..."
     bool cut_short = false;  // the input file loses its last bytes
+    std::string err = "";    // expected standard error
   };
   auto coordinates = [](std::vector<double> lat, std::vector<double> lon) {
     return [=](File& f) {
@@ -339,9 +340,13 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
        3,
        regridding + "..."},
       {"data stored as double", retype(NC_DOUBLE), run, 1,
-       regridding + "Failed reading data\n"},
+       regridding + "Failed reading data\n", false,
+       "@in.nc: variable \"tmp\" is stored as double, and the tools read "
+       "float: see \"Bringing your files into the layout\" in the README\n"},
       {"data stored as short", retype(NC_SHORT), run, 1,
-       regridding + "Failed reading data\n"},
+       regridding + "Failed reading data\n", false,
+       "@in.nc: variable \"tmp\" is stored as short, and the tools read "
+       "float: see \"Bringing your files into the layout\" in the README\n"},
       {"output is the input",
        nullptr,
        {"0.5", "@in.nc", "tmp", "@in.nc"},
@@ -428,7 +433,7 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
     const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     if (fixture::expect_output(r.out, dir.expand(c.out))) {
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err, dir.expand(c.err));
     }
     // The input is never changed, and a failed run leaves no output.
     EXPECT_EQ(fixture::read_bytes(dir.path("in.nc")), before);

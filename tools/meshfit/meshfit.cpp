@@ -20,6 +20,7 @@
 #include "grid/resolution.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
 #include "terminal/help.h"
@@ -45,7 +46,11 @@ constexpr char ABOUT[] =
     "  --no-extrapolate     target rows beyond the outermost source rows\n"
     "                       become -999.0 instead of being extrapolated\n"
     "With any of the last three the output declares -999.0 as its\n"
-    "missing_value and _FillValue.\n";
+    "missing_value and _FillValue.\n"
+    "  --keep-time          the output's time axis is the input's: values,\n"
+    "                       units, calendar, bounds\n"
+    "  --keep-attributes    the variable's descriptive attributes and the\n"
+    "                       input's global attributes, with a history line\n";
 
 // The target grid's size: its number of columns (longitudes) and rows
 // (latitudes). Process-wide settings, named as the project names its
@@ -58,8 +63,10 @@ int OUT_LAT = 0;
 // Reads the options that stand before the four arguments into `options`
 // and returns the index of the first argument. Ends the run with status 1
 // and the usage line on an option that the tool does not know, or with the
-// line on missing modes on a --missing without a known mode.
-int read_options(int argc, char** argv, RegridOptions& options) {
+// line on missing modes on a --missing without a known mode. The options
+// on what the output keeps go into `keep`.
+int read_options(int argc, char** argv, RegridOptions& options,
+                 gridfile::KeepOptions& keep) {
   constexpr char MISSING[] = "--missing=";
   constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
   int k = 1;
@@ -72,7 +79,7 @@ int read_options(int argc, char** argv, RegridOptions& options) {
     } else if (std::strncmp(arg, MISSING, MISSING_LENGTH) == 0) {
       if (!find_missing_mode(arg + MISSING_LENGTH, options.missing))
         fail(MISSING_MODE_REFUSAL);
-    } else {
+    } else if (!gridfile::take_keep_option(arg, keep)) {
       fail(USAGE);
     }
   }
@@ -92,6 +99,7 @@ struct Regridding {
   GlobalGridPlan plan;
   RegridOptions options;
   std::vector<float> stored_row;
+  const char* in_path = nullptr;
   long missing_cells = 0;
   long source_cells = 0;
 };
@@ -100,7 +108,7 @@ struct Regridding {
 void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
   Array source(r.plan.nlon(), r.plan.nlat(), 0.0f);
   if (!read_source_record(in, t, r.plan, r.stored_row, source))
-    fail("Failed reading data");
+    gridfile::fail_reading(in, r.in_path, "Failed reading data");
   if (r.options.missing == MissingMode::blend) {
     r.missing_cells += count_cells_equal(source, gridfile::MISSING);
     r.source_cells += source.size;
@@ -128,12 +136,17 @@ int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
   Regridding r;
   r.options.missing_value = gridfile::MISSING;
-  const int first = read_options(argc, argv, r.options);
-  if (argc - first != 4) fail(USAGE);
+  gridfile::KeepOptions keep;
+  const int first = read_options(argc, argv, r.options, keep);
+  if (argc - first != 4) {
+    terminal::hint_misplaced_options(argc, argv, first, "meshfit", "<res>");
+    fail(USAGE);
+  }
   ending::exit_on_out_of_memory();
   const Resolution* res = find_resolution(argv[first]);
   if (res == nullptr) fail("Resolution should be one of 0.5 or 1.0");
   const char* in_path = argv[first + 1];
+  r.in_path = in_path;
   const char* var_name = argv[first + 2];
   const char* out_path = argv[first + 3];
   const bool declare_missing =
@@ -156,13 +169,16 @@ int main(int argc, char** argv) {
   NcDim* time_dim = grid.time;
   NcVar* lat_var = grid.lat;
   NcVar* lon_var = grid.lon;
+  gridfile::refuse_rotated(in_file, grid, in_path);
   NcVar* in_var = gridfile::find_data_var(in_file, in_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, 1);
+  const gridfile::Kept kept =
+      gridfile::find_kept(in_file, in_path, var_name, keep, argc, argv);
 
   OUT_LAT = res->nlat;
   OUT_LON = res->nlon;
   const gridfile::Layout out = gridfile::define_layout(
-      out_file, OUT_LAT, OUT_LON, var_name, declare_missing);
+      out_file, OUT_LAT, OUT_LON, var_name, declare_missing, &kept);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
   gridfile::refuse_other_than_three_dims(in_var, in_path);
@@ -180,6 +196,7 @@ int main(int argc, char** argv) {
   if (const char* fault =
           plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
+  gridfile::refuse_transposed(in_var, in_path);
   // Targets outside a regional source's box are missing in every mode.
   if (r.plan.regional && !declare_missing)
     gridfile::declare_missing_value(out.data);
@@ -194,7 +211,7 @@ int main(int argc, char** argv) {
   }
   terminal::finish_progress();
 
-  gridfile::write_time_axis(out.time, ntime);
+  gridfile::write_time(&kept, out_file, out, ntime);
   out_file.sync();
   gridfile::commit_output();
   note_blended(r);
