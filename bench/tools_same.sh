@@ -5,6 +5,9 @@
 #
 #   bench/tools_same.sh <reference build dir> [build dir]   (default build/)
 #
+# With TOOLS_SAME_TOOLS=<dir>, the tools in <dir> are replayed against the
+# reference instead of the build dir's own (whose tests are still the ones
+# recorded): to tell which of several changes a difference comes from.
 # The build dir must hold a complete build with the tests. Its three tools
 # are replaced for the time of one `ctest` run by a script that records each
 # run (its arguments, its working directory and a copy of every file that it
@@ -22,9 +25,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 reference=$(realpath "$1")
 build=$(realpath "${2:-$root/build}")
 tools=(anomfold meshfit capfield)
+replayed=$(realpath "${TOOLS_SAME_TOOLS:-$build/tools}")
 for tool in "${tools[@]}"; do
   [ -x "$reference/tools/$tool" ] || { echo "no $reference/tools/$tool"; exit 1; }
   [ -x "$build/tools/$tool" ] || { echo "no $build/tools/$tool"; exit 1; }
+  [ -x "$replayed/$tool" ] || { echo "no $replayed/$tool"; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tools_same.XXXXXX")
@@ -116,7 +121,7 @@ for case in "$store"/*; do
   tool=${tool%%.*}
   runs=$((runs + 1))
   replay "$case" "$reference/tools/$tool" "$work/a"
-  replay "$case" "$build/tools/$tool" "$work/b"
+  replay "$case" "$replayed/$tool" "$work/b"
   what=()
   cmp -s "$work/a/status" "$work/b/status" || what+=("status $(cat "$work/a/status") -> $(cat "$work/b/status")")
   cmp -s "$work/a/stdout" "$work/b/stdout" || what+=("standard output")
@@ -164,7 +169,7 @@ if [ -f "$data/complete" ]; then
     shift 2
     local side exe status
     for side in a b; do
-      if [ $side = a ]; then exe=$reference/tools/$tool; else exe=$build/tools/$tool; fi
+      if [ $side = a ]; then exe=$reference/tools/$tool; else exe=$replayed/$tool; fi
       rm -f "$big/out.nc"
       [ "$tool" != capfield ] || cp "$data/anom.nc" "$big/out.nc"
       status=0
