@@ -28,6 +28,8 @@ runs=${1:-${BENCH_RUNS:-5}}
 build=${BENCH_BUILD:-$root/build-bench}
 data=$root/bench/data
 var=tmp
+# shellcheck source=rounds.sh
+source "$root/bench/rounds.sh"
 
 scripts/deps.sh time
 echo "Building in $build ..."
@@ -51,22 +53,14 @@ declare -A command=(
   [meshfit_time]="$tools/meshfit --keep-time 0.5 $anom $var")
 declare -A plain=([anomfold_time]=anomfold [anomfold_both]=anomfold
                   [anomfold_by_date]=anomfold [meshfit_time]=meshfit)
-declare -A wall cpu
 echo "Running $runs rounds after a warm-up ..."
 same=yes
 for ((round = 0; round <= runs; round++)); do
-  for ((k = 0; k < ${#jobs[@]}; ++k)); do
-    job=${jobs[$(((round + k) % ${#jobs[@]}))]}
+  for job in $(rotated "${jobs[@]}"); do
     rm -f "$work/$job.nc"
     sync
     # shellcheck disable=SC2086
-    /usr/bin/time -f '%e %U %S' -o "$work/time" ${command[$job]} \
-      "$work/$job.nc" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
-    if [ "$round" -gt 0 ]; then
-      read -r seconds user system <"$work/time"
-      wall[$job]+="$seconds "
-      cpu[$job]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
-    fi
+    timed "$job" "$work/log" ${command[$job]} "$work/$job.nc"
   done
   if [ "$round" -eq "$runs" ]; then
     for job in "${!plain[@]}"; do
@@ -75,16 +69,8 @@ for ((round = 0; round <= runs; round++)); do
     done
   fi
   rm -f "$work"/*.nc
-  [ "$round" -eq 0 ] && echo "  warm-up done" || echo "  round $round of $runs done"
+  round_done "$runs"
 done
-
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() {
-  local -n t=$1
-  paste -d' ' <(echo "${t[$2]}" | tr ' ' '\n' | grep .) \
-              <(echo "${t[$3]}" | tr ' ' '\n' | grep .) |
-    awk '{ print $1 / $2 }' | median
-}
 
 echo
 echo "$runs rounds (medians; ratio: round by round against the run without options):"
@@ -100,8 +86,7 @@ for job in "${jobs[@]}"; do
   fi
   spread=$(tr ' ' '\n' <<<"${wall[$job]}" | grep . | sort -g |
     awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo " .. " hi }')
-  printf "$fmt" "$job" "$(echo "${wall[$job]}" | median)" "$spread" \
-    "$(echo "${cpu[$job]}" | median)" "$w" "$c"
+  printf "$fmt" "$job" "$(median_of wall "$job")" "$spread" "$(median_of cpu "$job")" "$w" "$c"
 done
 echo
 echo "  target: every wall ratio <= 1.03: $([ $status -eq 0 ] && echo met || echo NOT met)"
