@@ -201,41 +201,76 @@ void GlobalGridPlan::take_source(const float* stored, Array& grid) const {
   arrange_source(grid);
 }
 
-void GlobalGridPlan::regrid(const Array& source, Array& target,
-                            const RegridOptions& options) const {
+void GlobalGridPlan::regrid_rows(const Array& source, const Array* filled,
+                                 Array& band, int first,
+                                 const RegridOptions& options) const {
   const float* x = lon.data();
   const float* y = lat.data();
   const float* tx = target_lon.data();
-  const float* ty = target_lat.data();
+  const float* ty = target_lat.data() + first;
   const float missing = options.missing_value;
   switch (options.missing) {
     case MissingMode::blend:
-      Array::regrid_circular_x(source, x, y, target, tx, ty, x_max);
+      Array::regrid_circular_x(source, x, y, band, tx, ty, x_max);
       break;
     case MissingMode::propagate:
-      regrid_propagate_circular_x(source, x, y, target, tx, ty, x_max, missing);
+      regrid_propagate_circular_x(source, x, y, band, tx, ty, x_max, missing);
       break;
     case MissingMode::fill:
-      regrid_fill_circular_x(source, x, y, target, tx, ty, x_max, missing);
+      // As regrid_fill_circular_x, with the filled copy made once per
+      // record rather than once per band.
+      if (filled == nullptr) {
+        Array::regrid_circular_x(source, x, y, band, tx, ty, x_max);
+      } else {
+        Array::regrid_circular_x(*filled, x, y, band, tx, ty, x_max);
+        mask_nearest_missing_circular_x(source, x, y, band, tx, ty, x_max,
+                                        missing);
+      }
       break;
   }
-  if (!options.extrapolate) mask_rows_beyond(y, nlat(), target, ty, missing);
+  if (!options.extrapolate) mask_rows_beyond(y, nlat(), band, ty, missing);
+}
+
+bool GlobalGridPlan::fill_source(const Array& source, Array& filled,
+                                 const RegridOptions& options) const {
+  if (options.missing != MissingMode::fill ||
+      count_cells_equal(source, options.missing_value) == 0)
+    return false;
+  std::copy(source.data, source.data + source.size, filled.data);
+  filled.fix_missing();
+  return true;
+}
+
+void GlobalGridPlan::regrid(const Array& source, Array& target,
+                            const RegridOptions& options) const {
+  if (options.missing == MissingMode::fill) {
+    Array filled(source.nx, source.ny, options.missing_value);
+    const bool any = fill_source(source, filled, options);
+    regrid_rows(source, any ? &filled : nullptr, target, 0, options);
+  } else {
+    regrid_rows(source, nullptr, target, 0, options);
+  }
+}
+
+void GlobalGridPlan::put_back_columns(Array& rows) const {
+  if (rows.nx == 0 || rows.ny == 0) return;
+  if (columns_rotate) {
+    if (target_shift != 0) rows.rotate(target_shift);
+    return;
+  }
+  const std::size_t nx = static_cast<std::size_t>(rows.nx);
+  std::vector<float> scratch(nx);
+  for (int m = 0; m < rows.ny; ++m) {
+    float* row = rows.rows[m];
+    std::copy(row, row + nx, scratch.begin());
+    for (std::size_t c = 0; c < nx; ++c) row[target_column[c]] = scratch[c];
+  }
 }
 
 void GlobalGridPlan::put_back(Array& target) const {
   if (target.nx == 0 || target.ny == 0) return;
   const std::size_t nx = static_cast<std::size_t>(target.nx);
-  std::vector<float> scratch;
-  if (columns_rotate) {
-    if (target_shift != 0) target.rotate(target_shift);
-  } else {
-    scratch.resize(nx);
-    for (int m = 0; m < target.ny; ++m) {
-      float* row = target.rows[m];
-      std::copy(row, row + nx, scratch.begin());
-      for (std::size_t c = 0; c < nx; ++c) row[target_column[c]] = scratch[c];
-    }
-  }
+  put_back_columns(target);
   if (rows_in_order(target_row)) return;
   if (rows_reversed(target_row)) {
     target.flip_rows();

@@ -115,6 +115,23 @@ struct GlobalGridPlan {
   // (regrid_missing.h).
   void regrid(const Array& source, Array& target,
               const RegridOptions& options) const;
+  // The rows of the target as regrid() gives them, a band at a time, for
+  // targets too large to hold whole: regrids plan rows first ..
+  // first + band.ny - 1 (target_lat[first] on) into `band`, of
+  // target_nlon() columns; every cell gets the bits that regrid() gives it.
+  // `filled` is the source filled for --missing=fill (fill_source()), or
+  // nullptr when the mode is another or the source holds no missing cell.
+  void regrid_rows(const Array& source, const Array* filled, Array& band,
+                   int first, const RegridOptions& options) const;
+  // Whether the fill mode needs a filled copy of `source`: it does when it
+  // holds a missing cell; `filled` (nlon() by nlat() cells) then gets the
+  // copy with its missing cells filled (Array::fix_missing).
+  bool fill_source(const Array& source, Array& filled,
+                   const RegridOptions& options) const;
+  // Moves the columns of regridded rows into the caller's target order, in
+  // place, bit for bit (the column step of put_back()); the rows stay. Row m
+  // of the whole target is then the caller's row target_row[m].
+  void put_back_columns(Array& rows) const;
   // Moves the cells of a target regridded by regrid() into the caller's
   // target order, in place, bit for bit: the columns by one rotation (or
   // one by one, through a row of scratch, when the order is no rotation),

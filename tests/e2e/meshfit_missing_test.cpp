@@ -252,7 +252,7 @@ TEST(MeshfitMissing, RefusesUnknownOptions) {
       {{"--extrapolate", "0.5", "@in.nc", "tmp", "@out.nc"}, usage},
       {{"--no-extrapolate", "--missing=fill", "0.5", "@in.nc", "tmp"}, usage},
       {{"0.5", "@in.nc", "tmp", "@out.nc", "--missing=fill"}, usage},
-      {{"--missing=fill", "2.0", "@in.nc", "tmp", "@out.nc"},
+      {{"--missing=fill", "half", "@in.nc", "tmp", "@out.nc"},
        "Resolution should be one of 0.5 or 1.0\n"},
   };
   for (const auto& c : cases) {
