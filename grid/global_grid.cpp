@@ -96,8 +96,13 @@ const char* plan_longitudes(const std::vector<float>& lon,
   plan.stored_nlon = static_cast<int>(lon.size());
   plan.lon = lon;
   plan.column_shift = 0;
+  // Within 0 .. 360 a last column at 360 is kept as a column of its own
+  // (its cells are the ones that the targets next to it blend), and only
+  // the gap filling leaves it out of its ring (seam_kept).
+  plan.seam_kept = span == static_cast<double>(TURN);
   if (lon.front() >= 0.0f && lon.back() <= TURN) return nullptr;
 
+  plan.seam_kept = false;
   if (span == static_cast<double>(TURN)) plan.lon.pop_back();
   for (float& x : plan.lon) x = into_one_turn(x);
   // The stored columns from the first one that was brought in by a turn
@@ -112,6 +117,52 @@ const char* plan_longitudes(const std::vector<float>& lon,
   // Two longitudes can round to one value when brought in.
   if (!strictly_ascending(plan.lon)) return LON_ORDER;
   return nullptr;
+}
+
+// Whether the stored longitudes `lon` (strictly ascending, spanning at
+// most a turn) close the circle: the gap from the last one round to the
+// first, one turn less their span, is at most twice the widest step between
+// neighbouring columns. A single column is a zonal profile and global.
+bool closes_the_circle(const std::vector<float>& lon) {
+  if (lon.size() < 2) return true;
+  // Exact: the difference of two floats is a double without rounding.
+  double widest = 0.0;
+  for (std::size_t k = 1; k < lon.size(); ++k)
+    widest = std::max(
+        widest, static_cast<double>(lon[k]) - static_cast<double>(lon[k - 1]));
+  const double gap =
+      static_cast<double>(TURN) -
+      (static_cast<double>(lon.back()) - static_cast<double>(lon.front()));
+  return gap <= 2.0 * widest;
+}
+
+// The classification of the source and, for a regional one, its box and
+// the gap in the plan's longitudes: between the stored last and first
+// columns, which the rotation of the columns has placed at plan columns
+// n - 1 - start and n - start (the wrap-around cell when start is 0).
+void plan_box(const std::vector<float>& lon, GlobalGridPlan& plan) {
+  plan.regional = !closes_the_circle(lon);
+  plan.west = lon.front();
+  plan.east = lon.back();
+  plan.south = plan.lat.front();
+  plan.north = plan.lat.back();
+  if (!plan.regional) return;
+  const std::size_t n = plan.lon.size();
+  const std::size_t start = static_cast<std::size_t>(-plan.column_shift);
+  plan.gap_from = plan.lon[n - 1 - start];
+  plan.gap_to = start == 0 ? plan.lon.front() + TURN : plan.lon[n - start];
+}
+
+// For a regional source: target_outside[c] for every regridded target
+// column, 1 where the column lies in the gap (strictly between its edges).
+void plan_outside_columns(GlobalGridPlan& plan) {
+  plan.target_outside.clear();
+  if (!plan.regional) return;
+  plan.target_outside.resize(plan.target_lon.size());
+  for (std::size_t c = 0; c < plan.target_lon.size(); ++c) {
+    const float x = plan.target_lon[c];
+    plan.target_outside[c] = plan.gap_from < x && x < plan.gap_to ? 1 : 0;
+  }
 }
 
 // The target longitudes as regridded. The wrap-around cell runs from the
@@ -183,9 +234,35 @@ const char* plan_global_grid(const std::vector<float>& lon,
   if (const char* fault = plan_latitudes(lat, plan)) return fault;
   if (const char* fault = plan_longitudes(lon, plan)) return fault;
   if (!all_finite(target_lon) || !all_finite(target_lat)) return TARGET_FINITE;
+  plan_box(lon, plan);
   plan_target_columns(target_lon, plan);
   plan_target_rows(target_lat, plan);
+  plan_outside_columns(plan);
   return nullptr;
+}
+
+bool GlobalGridPlan::column_outside(int c) const {
+  return regional && target_outside[static_cast<std::size_t>(c)] != 0;
+}
+
+bool GlobalGridPlan::row_outside(int m) const {
+  const float y = target_lat[static_cast<std::size_t>(m)];
+  return regional && (y < south || y > north);
+}
+
+void GlobalGridPlan::mask_outside_source(Array& band, int first,
+                                         float missing) const {
+  if (!regional) return;
+  const unsigned char* outside = target_outside.data();
+  for (int m = 0; m < band.ny; ++m) {
+    float* row = band.rows[m];
+    if (row_outside(first + m)) {
+      std::fill(row, row + band.nx, missing);
+      continue;
+    }
+    for (int c = 0; c < band.nx; ++c)
+      row[c] = outside[c] != 0 ? missing : row[c];
+  }
 }
 
 void GlobalGridPlan::arrange_source(Array& grid) const {
@@ -217,8 +294,8 @@ void GlobalGridPlan::regrid_rows(const Array& source, const Array* filled,
       regrid_propagate_circular_x(source, x, y, band, tx, ty, x_max, missing);
       break;
     case MissingMode::fill:
-      // As regrid_fill_circular_x, with the filled copy made once per
-      // record rather than once per band.
+      // As regrid_fill_circular_x (or its seam form), with the filled copy
+      // made once per record rather than once per band.
       if (filled == nullptr) {
         Array::regrid_circular_x(source, x, y, band, tx, ty, x_max);
       } else {
@@ -229,6 +306,7 @@ void GlobalGridPlan::regrid_rows(const Array& source, const Array* filled,
       break;
   }
   if (!options.extrapolate) mask_rows_beyond(y, nlat(), band, ty, missing);
+  mask_outside_source(band, first, missing);
 }
 
 bool GlobalGridPlan::fill_source(const Array& source, Array& filled,
@@ -236,17 +314,17 @@ bool GlobalGridPlan::fill_source(const Array& source, Array& filled,
   if (options.missing != MissingMode::fill ||
       count_cells_equal(source, options.missing_value) == 0)
     return false;
-  std::copy(source.data, source.data + source.size, filled.data);
-  filled.fix_missing();
+  fill_missing_copy(source, seam_kept, filled);
   return true;
 }
 
 void GlobalGridPlan::regrid(const Array& source, Array& target,
                             const RegridOptions& options) const {
-  if (options.missing == MissingMode::fill) {
+  if (options.missing == MissingMode::fill &&
+      count_cells_equal(source, options.missing_value) != 0) {
     Array filled(source.nx, source.ny, options.missing_value);
-    const bool any = fill_source(source, filled, options);
-    regrid_rows(source, any ? &filled : nullptr, target, 0, options);
+    fill_missing_copy(source, seam_kept, filled);
+    regrid_rows(source, &filled, target, 0, options);
   } else {
     regrid_rows(source, nullptr, target, 0, options);
   }

@@ -273,9 +273,15 @@ def unnamed_latitude():
      "more than one latitude dimension"),
     (lambda: mgx.to_grid(field().drop_vars("lon"), 0.5), ValueError,
      "the longitude dimension 'lon' of the source has no coordinate values"),
-    (lambda: mgx.to_grid(field(), 0.25), ValueError,
-     "Resolution should be one of 0.5 or 1.0"),
-    (lambda: mgx.to_grid(field(), "0.5"), ValueError, "grid must be 0.5, 1.0"),
+    (lambda: mgx.to_grid(field(), "half"), ValueError,
+     "^grid = 'half': Resolution should be one of 0.5 or 1.0$"),
+    (lambda: mgx.to_grid(field(), 0.7), ValueError,
+     "^grid = '0.7': Target grid should be 0.5, 1.0, rNxM"),
+    (lambda: mgx.to_grid(field(), "1"), ValueError,
+     "^grid = '1': Resolution 1 names no grid as written: 0.5 and 1.0 .* "
+     "r360x180"),
+    (lambda: mgx.to_grid(field(), b"0.5"), ValueError,
+     "grid must be 0.5, 1.0"),
     (lambda: mgx.to_grid(field(), {"lat": [0]}), ValueError,
      "the keys 'lat' and 'lon'"),
     (lambda: mgx.to_grid(field(), {"lat": [[0]], "lon": [0]}), ValueError,
@@ -283,7 +289,8 @@ def unnamed_latitude():
     (lambda: mgx.to_grid(field(), {"lat": [0, np.nan], "lon": [0]}),
      ValueError, "Target longitudes and latitudes should be finite"),
     (lambda: mgx.to_grid(field(), 0.5, missing="skip"), ValueError,
-     "missing = 'skip': it should be one of 'propagate', 'fill' or 'blend'"),
+     "missing = 'skip': Missing mode should be one of blend, propagate or "
+     "fill"),
     # What meshfit refuses, with its message.
     (lambda: mgx.to_grid(field(lat=np.array([0.0, 10, 5])), 0.5),
      ValueError, "^Latitudes should be finite and strictly ascending$"),

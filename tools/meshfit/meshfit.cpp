@@ -49,8 +49,6 @@ constexpr char ABOUT[] =
     "                       become -999.0 instead of being extrapolated\n"
     "With any of the last three the output declares -999.0 as its\n"
     "missing_value and _FillValue.\n";
-constexpr char MODE_FAULT[] =
-    "Missing mode should be one of blend, propagate or fill";
 
 // Reads the options that stand before the four arguments into `options`
 // and returns the index of the first argument. Ends the run with status 1
@@ -59,28 +57,16 @@ constexpr char MODE_FAULT[] =
 int read_options(int argc, char** argv, RegridOptions& options) {
   constexpr char MISSING[] = "--missing=";
   constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
-  const struct {
-    const char* name;
-    MissingMode mode;
-  } modes[] = {{"blend", MissingMode::blend},
-               {"propagate", MissingMode::propagate},
-               {"fill", MissingMode::fill}};
   int k = 1;
   for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
     const char* arg = argv[k];
     if (std::strcmp(arg, "--no-extrapolate") == 0) {
       options.extrapolate = false;
     } else if (std::strcmp(arg, "--missing") == 0) {
-      fail(MODE_FAULT);
+      fail(MISSING_MODE_REFUSAL);
     } else if (std::strncmp(arg, MISSING, MISSING_LENGTH) == 0) {
-      const char* name = arg + MISSING_LENGTH;
-      bool known = false;
-      for (const auto& m : modes)
-        if (std::strcmp(name, m.name) == 0) {
-          options.missing = m.mode;
-          known = true;
-        }
-      if (!known) fail(MODE_FAULT);
+      if (!find_missing_mode(arg + MISSING_LENGTH, options.missing))
+        fail(MISSING_MODE_REFUSAL);
     } else {
       fail(USAGE);
     }
@@ -145,7 +131,7 @@ int main(int argc, char** argv) {
   const bool declare_missing =
       r.options.missing != MissingMode::blend || !r.options.extrapolate;
   gridfile::refuse_overwrite(out_path, in_path);
-  gridfile::refuse_truncated(in_path);
+  gridfile::refuse_damaged_input(in_path);
 
   NcFile in_file(in_path, NcFile::ReadOnly);
   gridfile::lock_shared(in_file, in_path);
@@ -180,9 +166,11 @@ int main(int argc, char** argv) {
   if (const char* fault = plan_global_grid(stored.lon, stored.lat, target.lon,
                                            target.lat, r.plan))
     fail(fault);
+  // Targets outside a regional source's box are missing in every mode.
+  if (r.plan.regional && !declare_missing)
+    gridfile::declare_missing_value(out.data);
 
-  out.lat->put(target.lat.data(), out_nlat);
-  out.lon->put(target.lon.data(), out_nlon);
+  gridfile::write_axes(out, target.lat, target.lon);
 
   const long ntime = time_dim->size();
   terminal::start_progress("meshfit", ntime, "records");
