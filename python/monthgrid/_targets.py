@@ -58,10 +58,12 @@ def target_of(grid):
             f"coordinates, or a mapping {{'lat': ..., 'lon': ...}}, not "
             f"{type(grid).__name__}")
     # A resolution in degrees: meshfit's own grids for 0.5 and 1.0, any
-    # other value as its shortest decimal text.
+    # other value as its shortest decimal text in its own precision
+    # (float32 0.1 is "0.1").
     texts = {float(t): t for t in _monthgrid.resolutions()}
-    value = float(grid)
-    return _target_of_text(texts.get(value, repr(value)))
+    value = grid if isinstance(grid, np.floating) else float(grid)
+    return _target_of_text(texts.get(
+        float(value), np.format_float_positional(value, trim="-")))
 
 
 def _target_of_text(text):

@@ -158,6 +158,18 @@ def test_a_target_given_as_another_dataset():
     np.testing.assert_array_equal(out.lon, other.longitude)
 
 
+@pytest.mark.parametrize("number, text", [
+    (1, "1.0"), (np.float64(0.5), "0.5"), (2.5, "2.5"),
+    (np.float32(0.1), "0.1"), (np.int16(5), "5")])
+def test_a_number_names_the_grid_of_its_shortest_text(number, text):
+    da = field()
+    out = mgx.to_grid(da, number)
+    expected = mgx.to_grid(da, text)
+    np.testing.assert_array_equal(bits(out), bits(expected))
+    np.testing.assert_array_equal(out.lat, expected.lat)
+    np.testing.assert_array_equal(out.lon, expected.lon)
+
+
 def test_a_regridder_is_reused_and_refuses_another_grid():
     da = field()
     rg = mgx.Regridder(da, 0.5, missing="fill")
