@@ -4,7 +4,9 @@ file), the latitudes and longitudes of an xarray object, or a mapping.
 
 Names and descriptions are read by the grid library, as meshfit reads them
 (_monthgrid.grid_name, _monthgrid.grid_description); a netCDF file is
-opened with xarray and its axes found as an xarray object's are.
+opened with xarray and its axes found as an xarray object's are, each of
+its one-dimensional variables taken as a coordinate, as meshfit takes
+them.
 
 The coordinates go to the grid library's plan as they are given, in any
 order and longitude convention; the plan regrids onto them as onto the
@@ -79,7 +81,10 @@ def _target_of_text(text):
         if head[:3] == b"CDF" or head == b"\x89HDF":
             with xr.open_dataset(text, decode_times=False,
                                  mask_and_scale=False) as ds:
-                return target_of(ds)
+                # Every one-dimensional variable of the file may hold an
+                # axis, as meshfit reads a target file.
+                return target_of(ds.set_coords(
+                    [n for n, v in ds.data_vars.items() if v.ndim == 1]))
         with open(text, "rb") as f:
             content = f.read()
         described = None

@@ -312,3 +312,49 @@ def test_every_target_form_equals_meshfit(tmp_path, form, layout, options):
     if form == "another file's grid":
         np.testing.assert_array_equal(out.lat, ramp(60, 88.5, -3))
         np.testing.assert_array_equal(out.lon, ramp(120, -180, 3))
+
+
+def _target_file(path, dims, names, attrs, lat, lon):
+    """A netCDF file of one grid: its axes along `dims`, held by variables
+    `names` with `attrs`, and one data variable on them."""
+    with netCDF4.Dataset(path, "w", format="NETCDF4") as nc:
+        for dim, n in zip(dims, (lat.size, lon.size)):
+            nc.createDimension(dim, n)
+        for name, dim, a, values in zip(names, dims, attrs, (lat, lon)):
+            v = nc.createVariable(name, "f8", (dim,))
+            v.setncatts(a)
+            v[:] = values
+        nc.createVariable("mask", "i1", dims)[:] = 1
+
+
+# netCDF target files whose axes are found as the Python package finds an
+# object's: by the dimension names in any case, or by the CF attributes of
+# the variables along unnamed dimensions.
+TARGET_FILES = {
+    "LATITUDE, LONGITUDE": (("LATITUDE", "LONGITUDE"),
+                            ("LATITUDE", "LONGITUDE"), ({}, {})),
+    "y, x by units and axis": (("y", "x"), ("y", "x"),
+                               ({"units": "degrees_north"}, {"axis": "X"})),
+    "rows, cols by standard_name": (("rows", "cols"), ("nav_lat", "nav_lon"),
+                                    ({"standard_name": "latitude"},
+                                     {"standard_name": "longitude"})),
+}
+
+
+@needs_meshfit
+@pytest.mark.parametrize("kind", sorted(TARGET_FILES))
+def test_target_files_axes_are_found_as_the_package_finds_them(tmp_path,
+                                                               kind):
+    lat, lon, _ = LAYOUTS["-180 .. 177.5"]
+    source = tmp_path / "in.nc"
+    write_monthly(source, lat, lon, stored_values(1, lat.size, lon.size))
+    target_lat, target_lon = ramp(30, 87, -6), ramp(40, -175.5, 9)
+    target = tmp_path / "target.nc"
+    _target_file(target, *TARGET_FILES[kind], target_lat, target_lon)
+    expected = meshfit(tmp_path, source, str(target))
+    with xr.open_dataset(source) as ds, \
+            xr.open_dataset(tmp_path / "outtarget.nc.nc") as out:
+        np.testing.assert_array_equal(out.lat, target_lat.astype(np.float32))
+        np.testing.assert_array_equal(out.lon, target_lon.astype(np.float32))
+        result = mgx.to_grid(ds["tas"], target, missing="blend")
+        np.testing.assert_array_equal(bits(result), bits(expected))
