@@ -70,6 +70,11 @@ SOURCES = {
     "90 .. -90, -180 .. 177.5": (NS, ramp(144, -180, 2.5), "f4"),
     "double, 90 .. -90, -180 .. 170": (ramp(19, 90, -10),
                                        ramp(36, -180, 10), "f8"),
+    "1.25 .. 361.25, the seam twice": (SN, ramp(145, 1.25, 2.5), "f4"),
+    "30 .. 390, the seam twice": (SN, ramp(145, 30, 2.5), "f4"),
+    "double, uneven, -180 .. 177.1875": (
+        88.6 * np.cos(np.pi * (np.arange(64) + 0.5) / 64),
+        ramp(128, -180, 2.8125), "f8"),
 }
 
 BOX = """gridtype = lonlat
