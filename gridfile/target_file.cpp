@@ -14,6 +14,7 @@
 
 #include "ending/ending.h"
 #include "grid/resolution.h"
+#include "gridfile/gridfile.h"
 
 namespace gridfile {
 
@@ -158,6 +159,9 @@ struct NcFileAxes {
 };
 
 TargetGrid read_netcdf(const char* path) {
+  // A header that the netCDF library does not refuse safely, or a file cut
+  // short (whose axes it would read as zeros), is refused as an input is.
+  refuse_damaged_input(path);
   int ncid = -1;
   const int status = nc_open(path, NC_NOWRITE, &ncid);
   if (status != NC_NOERR)

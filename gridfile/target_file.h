@@ -23,9 +23,10 @@ namespace gridfile {
 //   3. any other readable file: a grid description (target_grid.h).
 // Ends the run with status 1 and one line: the name's refusal;
 // RESOLUTION_FAULT for a text that is neither a grid name nor a readable
-// file; "Target file <spec>: <what>" for a netCDF file without a grid it
-// can take; "<spec>: <fault>" for a description that is not taken; and
-// GRID_FORMS for a readable file that is neither.
+// file; the refusals of refuse_damaged_input for a netCDF file cut short
+// or with a damaged header; "Target file <spec>: <what>" for a netCDF file
+// without a grid it can take; "<spec>: <fault>" for a description that is not
+// taken; and GRID_FORMS for a readable file that is neither.
 TargetGrid read_target_grid(const char* spec);
 
 }  // namespace gridfile

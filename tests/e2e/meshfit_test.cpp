@@ -367,6 +367,11 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
        1,
        "Target file @nolon.nc: the longitude dimension lon has no "
        "coordinate values\n"},
+      {"a netCDF target cut short",
+       nullptr,
+       {"@cut.nc", "@in.nc", "tmp", "@out.nc"},
+       1,
+       "File @cut.nc is shorter than its header says\n"},
       {"missing input",
        nullptr,
        {"0.5", "@none.nc", "tmp", "@out.nc"},
@@ -481,6 +486,8 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
     File nolon = small_file();
     nolon.vars.erase(nolon.vars.begin() + 1);
     fixture::write(dir.path("nolon.nc"), nolon);
+    fixture::write(dir.path("cut.nc"), small_file());
+    fixture::cut_short(dir.path("cut.nc"), 10);
     const std::string before = fixture::read_bytes(dir.path("in.nc"));
     const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
