@@ -211,10 +211,10 @@ bool is_netcdf(const std::string& head) {
 
 }  // namespace
 
-TargetGrid read_target_grid(const char* spec) {
+TargetGrid read_target_grid(const char* res) {
   TargetGrid grid;
   std::string fault;
-  switch (read_grid_name(spec, grid, fault)) {
+  switch (read_grid_name(res, grid, fault)) {
     case GridName::grid:
       return grid;
     case GridName::refused:
@@ -224,13 +224,13 @@ TargetGrid read_target_grid(const char* spec) {
   }
   std::string text;
   bool whole = false;
-  if (!read_file(spec, 4, text, whole)) fail(RESOLUTION_FAULT);
-  if (is_netcdf(text)) return read_netcdf(spec);
-  if (!read_file(spec, LONGEST_DESCRIPTION, text, whole) || !whole ||
+  if (!read_file(res, 4, text, whole)) fail(RESOLUTION_FAULT);
+  if (is_netcdf(text)) return read_netcdf(res);
+  if (!read_file(res, LONGEST_DESCRIPTION, text, whole) || !whole ||
       text.find('\0') != std::string::npos || !is_grid_description(text))
     fail(GRID_FORMS);
   fault = read_grid_description(text, grid);
-  if (!fault.empty()) fail(std::string(spec) + ": " + fault);
+  if (!fault.empty()) fail(std::string(res) + ": " + fault);
   return grid;
 }
 

@@ -10,7 +10,7 @@
 
 namespace gridfile {
 
-// The target grid that `spec` names, tried in this order:
+// The target grid that `res` names, tried in this order:
 //   1. a grid name ("0.5", "1.0", "r360x180", "0.25", ...);
 //   2. a readable file beginning as a netCDF file does: the latitudes and
 //      longitudes of its grid. An axis is a dimension named "lat" or
@@ -24,10 +24,10 @@ namespace gridfile {
 // Ends the run with status 1 and one line: the name's refusal;
 // RESOLUTION_FAULT for a text that is neither a grid name nor a readable
 // file; the refusals of refuse_damaged_input for a netCDF file cut short
-// or with a damaged header; "Target file <spec>: <what>" for a netCDF file
-// without a grid it can take; "<spec>: <fault>" for a description that is not
+// or with a damaged header; "Target file <res>: <what>" for a netCDF file
+// without a grid it can take; "<res>: <fault>" for a description that is not
 // taken; and GRID_FORMS for a readable file that is neither.
-TargetGrid read_target_grid(const char* spec);
+TargetGrid read_target_grid(const char* res);
 
 }  // namespace gridfile
 
