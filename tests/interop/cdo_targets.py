@@ -1,8 +1,9 @@
 """meshfit onto the target forms against Debian's cdo remapbil onto the same
 grids: r360x180, r1440x720, the Gaussian grid of 96 latitudes (meshfit reads
 a gaussian description of ysize = 96, cdo its grid name n48), a regional box
-across the source's seam written from north to south, and another file's
-grid from north to south and from -180. Each on the source layouts that
+across the source's seam written from north to south, another file's grid
+from north to south and from -180, and the descriptions that cdo griddes
+writes of n48 and of a box cut out of r360x180. Each on the source layouts that
 meshfit takes. meshfit and cdo must give the same coordinates and, on every
 target row within the source rows (beyond them meshfit extrapolates and cdo
 does not), values that differ by no more than the rounding of single
@@ -104,9 +105,19 @@ def main():
             f.write(GAUSSIAN)
         # Another file's grid: 1.5 degrees from north to south, from -180.
         write("other.nc", ramp(120, 89.25, -1.5), ramp(240, -180, 1.5))
+        # Descriptions as cdo griddes writes them: its Gaussian n48 (with
+        # its yvals over many lines) and a European box cut out of
+        # r360x180.
+        for name, grid in (("n48.txt", "-const,1,n48"),
+                           ("europe.txt",
+                            "-sellonlatbox,-20,40,30,70 -const,1,r360x180")):
+            with open(name, "w") as f:
+                subprocess.run(["cdo", "-s", "griddes", *grid.split()],
+                               check=True, stdout=f)
         targets = [("r360x180", "r360x180"), ("r1440x720", "r1440x720"),
                    ("gaussian.txt", "n48"), ("box.txt", "box.txt"),
-                   ("other.nc", "other.nc")]
+                   ("other.nc", "other.nc"), ("n48.txt", "n48"),
+                   ("europe.txt", "europe.txt")]
         failures = 0
         print(f"{'target':>14} {'source':>32} {'cells':>9} {'max ulps':>8}")
         for name, (lat, lon, kind) in SOURCES.items():
