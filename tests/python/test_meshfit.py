@@ -213,7 +213,7 @@ REGIONAL = {
 
 
 @needs_meshfit
-@pytest.mark.parametrize("res", ["0.5", "1.0"])
+@pytest.mark.parametrize("res", ["0.5", "1.0", "r1440x720"])
 @pytest.mark.parametrize("region", sorted(REGIONAL))
 @pytest.mark.parametrize("options", [(), ("--missing=propagate",),
                                      ("--missing=fill", "--no-extrapolate")])
@@ -238,11 +238,11 @@ def test_regional_sources_are_missing_outside_their_box(tmp_path, region,
     mode = options[0].split("=")[1] if options else "blend"
     extrapolate = "--no-extrapolate" not in options
     with xr.open_dataset(source, mask_and_scale=False) as ds:
-        raw = mgx.to_grid(ds["tas"], float(res), missing=mode,
+        raw = mgx.to_grid(ds["tas"], res, missing=mode,
                           extrapolate=extrapolate)
         np.testing.assert_array_equal(bits(raw), bits(expected))
     with xr.open_dataset(source) as ds:
-        decoded = mgx.to_grid(ds["tas"], float(res), missing=mode,
+        decoded = mgx.to_grid(ds["tas"], res, missing=mode,
                               extrapolate=extrapolate)
         assert np.isnan(decoded.values[:, ~inside]).all()
         np.testing.assert_array_equal(bits(decoded.values[1][inside]),
