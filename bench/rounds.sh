@@ -61,12 +61,13 @@ median_of() {
   echo "${table[$2]}" | median
 }
 
-# ratio TABLE A B: the median of the round-by-round ratios of A to B.
+# ratio TABLE A B [SCALE]: the median of the round-by-round ratios of A to
+# B, each times SCALE (default 1).
 ratio() {
   local -n table=$1
   paste -d' ' <(echo "${table[$2]}" | tr ' ' '\n' | grep .) \
               <(echo "${table[$3]}" | tr ' ' '\n' | grep .) |
-    awk '{ print $1 / $2 }' | median
+    awk -v s="${4:-1}" '{ print s * $1 / $2 }' | median
 }
 
 # met VALUE TARGET: "yes" when VALUE <= TARGET, else "NO".

@@ -232,11 +232,12 @@ class Regridder:
 
 def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
             extrapolate=True):
-    """Regrids a DataArray or Dataset onto a global grid as ``meshfit`` does.
+    """Regrids a DataArray or Dataset onto a target grid as ``meshfit`` does.
 
     ``to_grid(obj, 0.5)`` gives, bit for bit, the values that ``meshfit
     0.5`` writes for the same data, on every source grid that ``meshfit``
-    takes; NaN stands where ``meshfit --missing`` writes -999.0.
+    takes, and so for every target that ``meshfit``'s ``<res>`` names;
+    NaN stands where ``meshfit --missing`` writes -999.0.
 
     Parameters
     ----------
@@ -246,14 +247,20 @@ def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
         those that run along only one of the two (bounds, weights), which
         are dropped, as are coordinates along latitude or longitude other
         than the two axes' own.
-    grid : 0.5, 1.0, xarray object or mapping
+    grid : number, str, path, xarray object or mapping
         The target: 0.5 or 1.0 for ``meshfit``'s grids (the 1.0 degree
-        grid's latitudes run from -89.75 to 89.25); a DataArray or Dataset
-        whose latitude and longitude coordinates are the target (as
-        ``interp_like``); or ``{"lat": values, "lon": values}``. Targets in
-        any order and longitude convention (-180 .. 180, beyond 360) come
-        out in that order, each cell computed as the same cell of the
-        ascending 0 .. 360 target.
+        grid's latitudes run from -89.75 to 89.25); any text that
+        ``meshfit``'s ``<res>`` takes, read by the same parser: a grid name
+        such as ``"r360x180"`` (whose rows run from -89.5), another
+        resolution in degrees that divides 180 (``0.25``, ``"2.5"``), the
+        path of a grid description file (``gridtype = lonlat`` or
+        ``gaussian``) or of a netCDF file whose grid is taken; a DataArray
+        or Dataset whose latitude and longitude coordinates are the target
+        (as ``interp_like``); or ``{"lat": values, "lon": values}``.
+        Targets in any order and longitude convention (-180 .. 180, beyond
+        360) come out in that order, each cell computed as the same cell of
+        the ascending 0 .. 360 target. A target that does not span the
+        globe is a regional box and gets only its cells.
     missing : {"propagate", "fill", "blend"}
         ``meshfit``'s ``--missing``. Missing cells are NaN and, in a
         variable that xarray did not decode (``mask_and_scale=False``),

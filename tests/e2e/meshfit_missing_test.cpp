@@ -259,7 +259,7 @@ TEST(MeshfitMissing, RefusesUnknownOptions) {
         "@out.nc"},
        usage,
        "meshfit: options go before <res>\n"},
-      {{"--missing=fill", "2.0", "@in.nc", "tmp", "@out.nc"},
+      {{"--missing=fill", "half", "@in.nc", "tmp", "@out.nc"},
        "Resolution should be one of 0.5 or 1.0\n"},
   };
   for (const auto& c : cases) {

@@ -200,6 +200,18 @@ def test_a_target_given_as_another_dataset():
     np.testing.assert_array_equal(out.lon, other.longitude)
 
 
+@pytest.mark.parametrize("number, text", [
+    (1, "1.0"), (np.float64(0.5), "0.5"), (2.5, "2.5"),
+    (np.float32(0.1), "0.1"), (np.int16(5), "5")])
+def test_a_number_names_the_grid_of_its_shortest_text(number, text):
+    da = field()
+    out = mgx.to_grid(da, number)
+    expected = mgx.to_grid(da, text)
+    np.testing.assert_array_equal(bits(out), bits(expected))
+    np.testing.assert_array_equal(out.lat, expected.lat)
+    np.testing.assert_array_equal(out.lon, expected.lon)
+
+
 def test_a_regridder_is_reused_and_refuses_another_grid():
     da = field()
     rg = mgx.Regridder(da, 0.5, missing="fill")
@@ -339,9 +351,15 @@ def unnamed_latitude():
      "^extrapolate must be True or False, not str$"),
     (lambda: mgx.Regridder(field(), 0.5, extrapolate=None), TypeError,
      "^extrapolate must be True or False, not NoneType$"),
-    (lambda: mgx.to_grid(field(), 0.25), ValueError,
-     "Resolution should be one of 0.5 or 1.0"),
-    (lambda: mgx.to_grid(field(), "0.5"), ValueError, "grid must be 0.5, 1.0"),
+    (lambda: mgx.to_grid(field(), "half"), ValueError,
+     "^grid = 'half': Resolution should be one of 0.5 or 1.0$"),
+    (lambda: mgx.to_grid(field(), 0.7), ValueError,
+     "^grid = '0.7': Target grid should be 0.5, 1.0, rNxM"),
+    (lambda: mgx.to_grid(field(), "1"), ValueError,
+     "^grid = '1': Resolution 1 names no grid as written: 0.5 and 1.0 .* "
+     "r360x180"),
+    (lambda: mgx.to_grid(field(), b"0.5"), ValueError,
+     "grid must be 0.5, 1.0"),
     (lambda: mgx.to_grid(field(), {"lat": [0]}), ValueError,
      "the keys 'lat' and 'lon'"),
     (lambda: mgx.to_grid(field(), {"lat": [[0]], "lon": [0]}), ValueError,

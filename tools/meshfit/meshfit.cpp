@@ -1,6 +1,7 @@
 // meshfit: resamples every time step of one variable of a monthly grid file
-// onto the global 0.5 or 1.0 degree grid by bilinear interpolation that wraps
-// around in longitude, and writes the result as a new monthly grid file.
+// onto a target grid (the global 0.5 or 1.0 degree grid, or another that
+// <res> names: target_file.h) by bilinear interpolation that wraps around in
+// longitude, and writes the result as a new monthly grid file.
 // By default missing cells (-999.0) are interpolated like any other value
 // and the output declares no missing value; --missing=propagate or
 // --missing=fill keeps them missing, and --no-extrapolate marks the target
@@ -17,15 +18,16 @@
 #include "ending/ending.h"
 #include "grid/array.h"
 #include "grid/global_grid.h"
-#include "grid/resolution.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
+#include "gridfile/target_file.h"
 #include "terminal/help.h"
 #include "terminal/progress.h"
 #include "tools/meshfit/source_layout.h"
+#include "tools/meshfit/target_rows.h"
 
 using ending::fail;
 
@@ -34,8 +36,11 @@ namespace {
 constexpr char USAGE[] = "Usage: meshfit <res> <infile> <var> <outfile>";
 constexpr char ABOUT[] =
     "Resamples every record of a variable of a monthly grid file onto the\n"
-    "global 0.5 or 1.0 degree grid by bilinear interpolation that wraps\n"
-    "around in longitude, and writes a new monthly grid file.\n"
+    "global 0.5 or 1.0 degree grid, or the grid that <res> names, by\n"
+    "bilinear interpolation that wraps around in longitude, and writes a\n"
+    "new monthly grid file. <res> is 0.5, 1.0, rNxM (such as r360x180), a\n"
+    "resolution in degrees that divides 180 (such as 0.25), a grid\n"
+    "description file or a netCDF file whose grid the output takes.\n"
     "Options, before the four arguments, in any order:\n"
     "  --missing=blend      -999.0 is interpolated like any other value\n"
     "                       (the default; no missing value is declared)\n"
@@ -51,14 +56,6 @@ constexpr char ABOUT[] =
     "                       units, calendar, bounds\n"
     "  --keep-attributes    the variable's descriptive attributes and the\n"
     "                       input's global attributes, with a history line\n";
-
-// The target grid's size: its number of columns (longitudes) and rows
-// (latitudes). Process-wide settings, named as the project names its
-// settings: set once from the resolution before the output is defined, and
-// read only by main while it defines the output and its coordinates; the
-// records take their size from the plan.
-int OUT_LON = 0;
-int OUT_LAT = 0;
 
 // Reads the options that stand before the four arguments into `options`
 // and returns the index of the first argument. Ends the run with status 1
@@ -113,10 +110,8 @@ void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
     r.missing_cells += count_cells_equal(source, gridfile::MISSING);
     r.source_cells += source.size;
   }
-  Array target(r.plan.target_nlon(), r.plan.target_nlat(), 0.0f);
-  r.plan.regrid(source, target, r.options);
-  r.plan.put_back(target);
-  gridfile::write_record(out, t, target);
+  if (!write_target_record(out, t, r.plan, source, r.options))
+    fail("Failed writing data");
 }
 
 // After a blended run over a source holding -999.0: one line on standard
@@ -143,8 +138,7 @@ int main(int argc, char** argv) {
     fail(USAGE);
   }
   ending::exit_on_out_of_memory();
-  const Resolution* res = find_resolution(argv[first]);
-  if (res == nullptr) fail("Resolution should be one of 0.5 or 1.0");
+  const TargetGrid target = gridfile::read_target_grid(argv[first]);
   const char* in_path = argv[first + 1];
   r.in_path = in_path;
   const char* var_name = argv[first + 2];
@@ -175,33 +169,27 @@ int main(int argc, char** argv) {
   const gridfile::Kept kept =
       gridfile::find_kept(in_file, in_path, var_name, keep, argc, argv);
 
-  OUT_LAT = res->nlat;
-  OUT_LON = res->nlon;
+  const long out_nlat = static_cast<long>(target.lat.size());
+  const long out_nlon = static_cast<long>(target.lon.size());
   const gridfile::Layout out = gridfile::define_layout(
-      out_file, OUT_LAT, OUT_LON, var_name, declare_missing, &kept);
+      out_file, out_nlat, out_nlon, var_name, declare_missing, &kept);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
   gridfile::refuse_other_than_three_dims(in_var, in_path);
 
   Axes stored{std::vector<float>(static_cast<std::size_t>(nlon)),
               std::vector<float>(static_cast<std::size_t>(nlat))};
-  Axes dst{std::vector<float>(static_cast<std::size_t>(OUT_LON)),
-           std::vector<float>(static_cast<std::size_t>(OUT_LAT))};
-  for (int i = 0; i < OUT_LON; ++i)
-    dst.lon[static_cast<std::size_t>(i)] = res->lon(i);
-  for (int j = 0; j < OUT_LAT; ++j)
-    dst.lat[static_cast<std::size_t>(j)] = res->lat(j);
   gridfile::read_axis(lon_var, nlon, stored.lon.data());
   gridfile::read_axis(lat_var, nlat, stored.lat.data());
-  if (const char* fault =
-          plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
+  if (const char* fault = plan_global_grid(stored.lon, stored.lat, target.lon,
+                                           target.lat, r.plan))
     fail(fault);
   gridfile::refuse_transposed(in_var, in_path);
   // Targets outside a regional source's box are missing in every mode.
   if (r.plan.regional && !declare_missing)
     gridfile::declare_missing_value(out.data);
 
-  gridfile::write_axes(out, dst.lat, dst.lon);
+  gridfile::write_axes(out, target.lat, target.lon);
 
   const long ntime = time_dim->size();
   terminal::start_progress("meshfit", ntime, "records");
