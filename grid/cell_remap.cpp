@@ -46,19 +46,21 @@ const char* plan_cell_remap(const GlobalGridPlan& plan, RemapMethod method,
   return nullptr;
 }
 
-void CellRemap::regrid(const Array& source, Array& target) const {
+void CellRemap::regrid(const Array& source, Array& target,
+                       const CellOptions& options) const {
   if (method == RemapMethod::nearest)
-    nearest.regrid(source, target, missing_value);
+    nearest.regrid(source, target, options.missing_value);
   else
-    conservative.regrid(source, target, missing_value, min_coverage);
+    conservative.regrid(source, target, options.missing_value,
+                        options.min_coverage);
 }
 
 void CellRemap::regrid_stored(const GlobalGridPlan& plan, const float* stored,
-                              float* out) const {
+                              float* out, const CellOptions& options) const {
   Array source(plan.nlon(), plan.nlat(), 0.0f);
   plan.take_source(stored, source);
   Array target(plan.target_nlon(), plan.target_nlat(), 0.0f);
-  regrid(source, target);
+  regrid(source, target, options);
   plan.put_back(target);
   std::copy(target.data, target.data + target.size, out);
 }

@@ -29,24 +29,33 @@ enum class RemapMethod {
 // The method named `name` ("bilinear", "conservative", "nearest"), or false.
 bool find_remap_method(const char* name, RemapMethod& method);
 
-// A cell method planned for one source grid and one target grid.
+// What a record's remapping takes besides the plan.
+struct CellOptions {
+  // The conservative method's minimum coverage: 0 takes any non-missing
+  // area, otherwise 0 < min_coverage <= 1.
+  double min_coverage = 0.0;
+  // The value of a missing cell, compared by single-precision equality (a
+  // cell that is not a number is missing too), and given to missing
+  // targets.
+  float missing_value = -999.0f;
+};
+
+// A cell method planned for one source grid and one target grid. Read-only
+// once planned: records may be remapped through it from several threads.
 struct CellRemap {
   RemapMethod method = RemapMethod::conservative;
   ConservativeWeights conservative;
   NearestCells nearest;
-  // The conservative method's minimum coverage: 0 takes any non-missing
-  // area, otherwise 0 < min_coverage <= 1.
-  double min_coverage = 0.0;
-  float missing_value = -999.0f;
 
   // Remaps an arranged record (as GlobalGridPlan::regrid takes it) onto
   // `target`, in the plan's order; GlobalGridPlan::put_back then brings it
   // into the caller's order.
-  void regrid(const Array& source, Array& target) const;
+  void regrid(const Array& source, Array& target,
+              const CellOptions& options) const;
   // The three steps on a stored record held in memory, as
   // GlobalGridPlan::regrid_stored.
   void regrid_stored(const GlobalGridPlan& plan, const float* stored,
-                     float* out) const;
+                     float* out, const CellOptions& options) const;
 };
 
 // Plans `remap` for `method` (conservative or nearest) on `plan`:

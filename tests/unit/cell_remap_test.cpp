@@ -51,7 +51,12 @@ std::vector<float> stored_field(const std::vector<float>& lat,
 struct Remapped {
   GlobalGridPlan plan;
   CellRemap remap;
+  CellOptions options;
   std::vector<float> out;
+
+  void again(const std::vector<float>& stored) {
+    remap.regrid_stored(plan, stored.data(), out.data(), options);
+  }
 };
 
 // Plans and remaps one stored record; fails the test on a refusal.
@@ -66,11 +71,10 @@ Remapped remap(RemapMethod method, const std::vector<float>& lon,
   fault = plan_cell_remap(r.plan, method, lon, bounds, tlon, target_bounds,
                           r.remap);
   EXPECT_EQ(fault, nullptr) << fault;
-  r.remap.min_coverage = min_coverage;
-  r.remap.missing_value = MISSING;
+  r.options.min_coverage = min_coverage;
+  r.options.missing_value = MISSING;
   r.out.assign(tlon.size() * tlat.size(), 0.0f);
-  if (fault == nullptr)
-    r.remap.regrid_stored(r.plan, stored.data(), r.out.data());
+  if (fault == nullptr) r.again(stored);
   return r;
 }
 
@@ -141,7 +145,7 @@ TEST(Conservative, KeepsTheGlobalMeanAndConstants) {
     }
 
     const std::vector<float> flat(src.size(), 273.15f);
-    r.remap.regrid_stored(r.plan, flat.data(), r.out.data());
+    r.again(flat);
     for (size_t k = 0; k < r.out.size(); ++k)
       ASSERT_EQ(r.out[k], 273.15f) << "cell " << k;
   }
@@ -171,19 +175,19 @@ TEST(Conservative, WeighsOverlapsAndLeavesOutMissingCells) {
   std::vector<float> holes = stored;
   holes[4] = MISSING;  // source (row 1, column 0)
   holes[5] = kNaN;     // and (row 1, column 1): row 1 of the target empty
-  r.remap.regrid_stored(r.plan, holes.data(), r.out.data());
+  r.again(holes);
   EXPECT_EQ(r.out[0], 5.0f);
   EXPECT_EQ(r.out[4], MISSING);
   // Target row 0 keeps below / (below + above) of its area, 0.72.
   const double kept = below / (below + above);
-  r.remap.min_coverage = kept;
-  r.remap.regrid_stored(r.plan, holes.data(), r.out.data());
+  r.options.min_coverage = kept;
+  r.again(holes);
   EXPECT_EQ(r.out[0], 5.0f);
-  r.remap.min_coverage = kept + 1e-6;
-  r.remap.regrid_stored(r.plan, holes.data(), r.out.data());
+  r.options.min_coverage = kept + 1e-6;
+  r.again(holes);
   EXPECT_EQ(r.out[0], MISSING);
-  r.remap.min_coverage = 1;  // a whole cell, within rounding
-  r.remap.regrid_stored(r.plan, stored.data(), r.out.data());
+  r.options.min_coverage = 1;  // a whole cell, within rounding
+  r.again(stored);
   EXPECT_EQ(r.out[4], 105.0f);
 }
 

@@ -5,6 +5,9 @@
 // and the output declares no missing value; --missing=propagate or
 // --missing=fill keeps them missing, and --no-extrapolate marks the target
 // rows beyond the outermost source rows missing instead of extrapolating.
+// --method=conservative (the area-weighted mean of the source area under
+// each target) and --method=nearest (the value of the source cell that
+// holds each target point) remap on cells instead, -999.0 missing.
 #include <netcdfcpp.h>
 
 #include <cstdio>
@@ -14,14 +17,17 @@
 
 #include "ending/ending.h"
 #include "grid/array.h"
+#include "grid/cell_remap.h"
 #include "grid/global_grid.h"
 #include "grid/resolution.h"
+#include "gridfile/bounds.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
 #include "terminal/help.h"
 #include "terminal/progress.h"
+#include "tools/meshfit/method_options.h"
 #include "tools/meshfit/source_layout.h"
 
 using ending::fail;
@@ -43,7 +49,17 @@ constexpr char ABOUT[] =
     "  --no-extrapolate     target rows beyond the outermost source rows\n"
     "                       become -999.0 instead of being extrapolated\n"
     "With any of the last three the output declares -999.0 as its\n"
-    "missing_value and _FillValue.\n";
+    "missing_value and _FillValue.\n"
+    "  --method=bilinear    the interpolation above (the default)\n"
+    "  --method=conservative  each target is the area-weighted mean of the\n"
+    "                       non-missing source area under it (fluxes,\n"
+    "                       amounts); -999.0 where there is none\n"
+    "  --method=nearest     each target copies the source cell that holds\n"
+    "                       its point (masks, classes, codes)\n"
+    "  --min-coverage=F     with conservative: -999.0 where less than the\n"
+    "                       fraction F (0 < F <= 1) of a target is covered\n"
+    "The last two methods take cell bounds from the input's lat_bnds and\n"
+    "lon_bnds (or a bounds attribute), and declare -999.0 missing.\n";
 constexpr char MODE_FAULT[] =
     "Missing mode should be one of blend, propagate or fill";
 
@@ -59,7 +75,8 @@ int OUT_LAT = 0;
 // and returns the index of the first argument. Ends the run with status 1
 // and the usage line on an option that the tool does not know, or with the
 // line on missing modes on a --missing without a known mode.
-int read_options(int argc, char** argv, RegridOptions& options) {
+int read_options(int argc, char** argv, RegridOptions& options,
+                 MethodChoice& choice) {
   constexpr char MISSING[] = "--missing=";
   constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
   const struct {
@@ -69,8 +86,13 @@ int read_options(int argc, char** argv, RegridOptions& options) {
                {"propagate", MissingMode::propagate},
                {"fill", MissingMode::fill}};
   int k = 1;
+  bool bilinear_options = false;
   for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
     const char* arg = argv[k];
+    bilinear_options = bilinear_options ||
+                       std::strncmp(arg, "--missing", 9) == 0 ||
+                       std::strcmp(arg, "--no-extrapolate") == 0;
+    if (read_method_option(arg, choice)) continue;
     if (std::strcmp(arg, "--no-extrapolate") == 0) {
       options.extrapolate = false;
     } else if (std::strcmp(arg, "--missing") == 0) {
@@ -88,6 +110,7 @@ int read_options(int argc, char** argv, RegridOptions& options) {
       fail(USAGE);
     }
   }
+  refuse_options_of_other_methods(choice, bilinear_options);
   return k;
 }
 
@@ -103,6 +126,9 @@ struct Axes {
 struct Regridding {
   GlobalGridPlan plan;
   RegridOptions options;
+  MethodChoice choice;
+  CellRemap cells;
+  CellOptions cell_options;
   std::vector<float> stored_row;
   long missing_cells = 0;
   long source_cells = 0;
@@ -113,22 +139,43 @@ void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
   Array source(r.plan.nlon(), r.plan.nlat(), 0.0f);
   if (!read_source_record(in, t, r.plan, r.stored_row, source))
     fail("Failed reading data");
-  if (r.options.missing == MissingMode::blend) {
+  const bool bilinear = r.choice.method == RemapMethod::bilinear;
+  if (bilinear && r.options.missing == MissingMode::blend) {
     r.missing_cells += count_cells_equal(source, gridfile::MISSING);
     r.source_cells += source.size;
   }
   Array target(r.plan.target_nlon(), r.plan.target_nlat(), 0.0f);
-  r.plan.regrid(source, target, r.options);
+  if (bilinear)
+    r.plan.regrid(source, target, r.options);
+  else
+    r.cells.regrid(source, target, r.cell_options);
   r.plan.put_back(target);
   for (int j = 0; j < target.ny; ++j)
     if (!gridfile::write_row(out, t, j, target.nx, target.rows[j]))
       fail("Failed writing data");
 }
 
+// Plans the cell method of the run on the source cells (from the input's
+// bounds where it has them) and the target cells.
+void plan_cells(const NcFile& in, const gridfile::InputGrid& grid,
+                const char* path, const Axes& stored, const Axes& dst,
+                Regridding& r) {
+  GridBounds bounds;
+  bounds.lon = gridfile::read_bounds(in, grid.lon, "lon", grid.nlon, path);
+  bounds.lat = gridfile::read_bounds(in, grid.lat, "lat", grid.nlat, path);
+  r.cell_options.min_coverage = r.choice.min_coverage;
+  r.cell_options.missing_value = gridfile::MISSING;
+  if (const char* fault = plan_cell_remap(r.plan, r.choice.method, stored.lon,
+                                          bounds, dst.lon, {}, r.cells))
+    fail(fault);
+}
+
 // After a blended run over a source holding -999.0: one line on standard
 // error that says how many cells were blended and how to keep them missing.
 void note_blended(const Regridding& r) {
-  if (r.options.missing != MissingMode::blend || r.missing_cells == 0) return;
+  if (r.choice.method != RemapMethod::bilinear ||
+      r.options.missing != MissingMode::blend || r.missing_cells == 0)
+    return;
   std::fprintf(stderr,
                "meshfit: %ld of %ld source cells hold -999.0 and were "
                "blended with their neighbours; --missing=propagate or "
@@ -142,7 +189,7 @@ int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
   Regridding r;
   r.options.missing_value = gridfile::MISSING;
-  const int first = read_options(argc, argv, r.options);
+  const int first = read_options(argc, argv, r.options, r.choice);
   if (argc - first != 4) fail(USAGE);
   ending::exit_on_out_of_memory();
   const Resolution* res = find_resolution(argv[first]);
@@ -150,8 +197,9 @@ int main(int argc, char** argv) {
   const char* in_path = argv[first + 1];
   const char* var_name = argv[first + 2];
   const char* out_path = argv[first + 3];
-  const bool declare_missing =
-      r.options.missing != MissingMode::blend || !r.options.extrapolate;
+  const bool declare_missing = r.options.missing != MissingMode::blend ||
+                               !r.options.extrapolate ||
+                               r.choice.method != RemapMethod::bilinear;
   gridfile::refuse_overwrite(out_path, in_path);
   gridfile::refuse_truncated(in_path);
 
@@ -194,6 +242,8 @@ int main(int argc, char** argv) {
   if (const char* fault =
           plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
+  if (r.choice.method != RemapMethod::bilinear)
+    plan_cells(in_file, grid, in_path, stored, dst, r);
 
   out.lat->put(dst.lat.data(), OUT_LAT);
   out.lon->put(dst.lon.data(), OUT_LON);
