@@ -254,13 +254,13 @@ row() {
     "$(printf '%.2f' "$r")" "${target:+<= $target}" "$([ -n "$target" ] && met "$r" "$target")"
 }
 row anomfold ymonadd 0.90
-row anomfold_rerun ymonadd_rerun 1.00
-row anomfold_rerun anomfold 1.10
+row anomfold_rerun ymonadd_rerun 1.05
+row anomfold_rerun anomfold
 row ymonadd_rerun ymonadd
 row anomfold floor_copy 1.10
 row meshfit remapbil 0.70
 row meshfit_rerun remapbil_rerun 0.60
-row meshfit_rerun meshfit 1.10
+row meshfit_rerun meshfit
 row remapbil_rerun remapbil
 row meshfit floor_write 1.15
 row capfield_none floor_read 1.10

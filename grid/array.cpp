@@ -3,6 +3,15 @@
 // written once as a template over the container.
 #include "grid/array.h"
 
+#include <climits>
+
+bool fits_int_sizes(long nx, long ny, long layers) {
+  if (nx < 0 || ny < 0 || layers < 0) return false;
+  if (nx > INT_MAX || ny > INT_MAX || layers > INT_MAX) return false;
+  if (nx == 0 || ny == 0 || layers == 0) return true;
+  return nx <= INT_MAX / ny && nx * ny <= INT_MAX / layers;
+}
+
 namespace {
 
 // Allocates the cells and the row table of a grid whose nx, ny and size are
@@ -125,7 +134,6 @@ Array3::Array3(int nx_, int ny_, int nz_, float missing_)
 }
 
 Array3::~Array3() {
-  if (layers == nullptr) return;
   for (int k = 0; k < nz; ++k) delete layers[k];
   delete[] layers;
 }

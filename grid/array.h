@@ -23,6 +23,13 @@
 
 class BoolArray;
 
+// True when `layers` grids of nx columns by ny rows fit the containers' int
+// counts: each of the three and the cells of all layers together at most
+// INT_MAX. Negative counts never fit. Callers that make containers from
+// sizes they do not control (a file's dimensions, a caller's arrays) check
+// them here first.
+bool fits_int_sizes(long nx, long ny, long layers = 1);
+
 // A grid of single-precision floats.
 class Array {
  public:

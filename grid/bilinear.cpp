@@ -15,6 +15,8 @@
 
 namespace {
 
+using grid_internal::fraction;
+
 // The bracket index of the next target of a sweep that has reached
 // `index`: the shared sweep, run over that one target on the source
 // coordinates from `index` on, continues exactly where the sweep stood.
@@ -22,12 +24,6 @@ int next_bracket(const float* src, int bound, int index, float target) {
   int step = 0;
   grid_internal::find_brackets(&target, 1, src + index, bound - index, &step);
   return index + step;
-}
-
-// Where `target` lies between `lo` (0) and `hi` (1), in double precision.
-double fraction(float target, float lo, float hi) {
-  return (static_cast<double>(target) - static_cast<double>(lo)) /
-         (static_cast<double>(hi) - static_cast<double>(lo));
 }
 
 // The two source rows of one target row and the row fraction between them.

@@ -1,6 +1,7 @@
 // The bracket search of the regridding operations: for each target
-// coordinate, the pair of neighbouring source coordinates that holds it.
-// Internal to the grid library; not installed.
+// coordinate, the pair of neighbouring source coordinates that holds it, and
+// where the target lies in its pair. Internal to the grid library; not
+// installed.
 #ifndef MONTHGRID_GRID_BRACKET_H
 #define MONTHGRID_GRID_BRACKET_H
 
@@ -25,6 +26,15 @@ inline void find_brackets(const float* targets, int n, const float* source,
     while (i < last && targets[e] > source[i + 1]) ++i;
     index[e] = i;
   }
+}
+
+// Where `target` lies between `lo` (0) and `hi` (1), in double precision:
+// the fraction of the bilinear weights. The regridding and the handling of
+// its missing cells both take it from here, so that they agree bit for bit
+// on which source cell is nearest.
+inline double fraction(float target, float lo, float hi) {
+  return (static_cast<double>(target) - static_cast<double>(lo)) /
+         (static_cast<double>(hi) - static_cast<double>(lo));
 }
 
 }  // namespace grid_internal

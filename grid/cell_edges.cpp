@@ -13,9 +13,6 @@ namespace {
 
 constexpr double TURN = 360.0;
 constexpr double POLE = 90.0;
-// A gap between cyclic neighbours up to this many times the largest other
-// one still closes a longitude axis on itself.
-constexpr double CLOSING_GAP = 1.5;
 
 using std::size_t;
 
@@ -43,8 +40,9 @@ void resize(AxisCells& cells, size_t n) {
 }
 
 // Longitude cells from ascending longitudes within one turn (x[0] ..
-// x[0] + 360), as the header describes.
-void lon_cells_from_centres(const std::vector<float>& x, AxisCells& cells) {
+// x[0] + 360), as the header describes; `region` when they leave a gap.
+void lon_cells_from_centres(const std::vector<float>& x, bool region,
+                            AxisCells& cells) {
   const size_t n = x.size();
   resize(cells, n);
   if (n == 0) return;
@@ -67,14 +65,12 @@ void lon_cells_from_centres(const std::vector<float>& x, AxisCells& cells) {
     cells.lo[c] = c == 0 ? edge[n - 1] - TURN : edge[c - 1];
     cells.hi[c] = edge[c];
   }
+  if (!region) return;
+  // A region: its outside is the widest gap (more than twice any other),
+  // and the cells beside it reach as far into it as to their other
+  // neighbour.
   const size_t widest = static_cast<size_t>(
       std::max_element(gap.begin(), gap.end()) - gap.begin());
-  double other = 0.0;
-  for (size_t c = 0; c < n; ++c)
-    if (c != widest) other = std::max(other, gap[c]);
-  if (gap[widest] <= CLOSING_GAP * other) return;
-  // A region: the cells beside its outside reach as far into it as to their
-  // other neighbour.
   const size_t east = widest;
   const size_t west = (widest + 1) % n;
   cells.hi[east] = 2.0 * x[east] - cells.lo[east];
@@ -169,7 +165,7 @@ const char* lat_cells_from_bounds(const std::vector<double>& bounds,
 
 const char* plan_cells(const std::vector<float>& given_lon,
                        const std::vector<int>& lon_from,
-                       const std::vector<float>& planned_lon,
+                       const std::vector<float>& planned_lon, bool region,
                        const std::vector<int>& lat_from,
                        const std::vector<float>& planned_lat, size_t given_nlon,
                        size_t given_nlat, const GridBounds& bounds,
@@ -178,7 +174,7 @@ const char* plan_cells(const std::vector<float>& given_lon,
       (!bounds.lat.empty() && bounds.lat.size() != 2 * given_nlat))
     return faults.count;
   if (bounds.lon.empty()) {
-    lon_cells_from_centres(planned_lon, cells.lon);
+    lon_cells_from_centres(planned_lon, region, cells.lon);
   } else if (const char* fault =
                  lon_cells_from_bounds(bounds.lon, lon_from, given_lon,
                                        planned_lon, faults, cells.lon)) {
@@ -206,8 +202,8 @@ const char* plan_source_cells(const GlobalGridPlan& plan,
   std::vector<int> lat_from(static_cast<size_t>(ny));
   for (int m = 0; m < ny; ++m)
     lat_from[static_cast<size_t>(m)] = plan.flip ? ny - 1 - m : m;
-  return plan_cells(stored_lon, lon_from, plan.lon, lat_from, plan.lat,
-                    static_cast<size_t>(plan.stored_nlon),
+  return plan_cells(stored_lon, lon_from, plan.lon, plan.regional, lat_from,
+                    plan.lat, static_cast<size_t>(plan.stored_nlon),
                     static_cast<size_t>(ny), bounds, SOURCE_FAULTS, cells);
 }
 
@@ -215,6 +211,7 @@ const char* plan_target_cells(const GlobalGridPlan& plan,
                               const std::vector<float>& target_lon,
                               const GridBounds& bounds, GridCells& cells) {
   return plan_cells(target_lon, plan.target_column, plan.target_lon,
+                    !longitudes_close_the_circle(plan.target_lon),
                     plan.target_row, plan.target_lat, target_lon.size(),
                     plan.target_row.size(), bounds, TARGET_FAULTS, cells);
 }

@@ -11,13 +11,12 @@
 //     coordinates; the outer edge of an outermost row lies as far beyond it
 //     as the edge on its other side (2 lat0 - edge1, as other tools place
 //     it), and every latitude edge is clipped to -90 .. 90. Longitudes lie
-//     on a circle: a grid whose largest gap between cyclic neighbours (the
-//     one across the wrap included) is at most 1.5 times the largest of the
-//     others closes on itself, and the edge across the wrap lies halfway in
-//     that gap too; otherwise the grid is a region, and the gap is its
-//     outside: the two cells beside it reach as far into it as into the
-//     side they have a neighbour on. A single column is the whole circle,
-//     a single row -90 .. 90.
+//     on a circle: a global grid (as plan_global_grid() classifies the
+//     source, and longitudes_close_the_circle() the target) closes on
+//     itself, and the edge across the wrap lies halfway in that gap too;
+//     a regional grid's widest gap is its outside: the two cells beside it
+//     reach as far into it as into the side they have a neighbour on. A single
+//     column is the whole circle, a single row -90 .. 90.
 //   - from bounds, each cell spans its two bounds (in either order),
 //     brought into the plan's longitudes by the same whole turns as its
 //     coordinate. They are checked: every cell wider than zero, latitudes

@@ -7,6 +7,11 @@
 #include "grid/array.h"
 #include "grid/global_grid.h"
 
+const char REMAP_METHOD_REFUSAL[] =
+    "Method should be one of bilinear, conservative or nearest";
+const char MIN_COVERAGE_REFUSAL[] =
+    "Minimum coverage should be a number above 0 and at most 1";
+
 bool find_remap_method(const char* name, RemapMethod& method) {
   const struct {
     const char* name;

@@ -29,6 +29,11 @@ enum class RemapMethod {
 // The method named `name` ("bilinear", "conservative", "nearest"), or false.
 bool find_remap_method(const char* name, RemapMethod& method);
 
+// The refusal of a method name that find_remap_method() does not know, and
+// of a minimum coverage that valid_min_coverage() refuses.
+extern const char REMAP_METHOD_REFUSAL[];
+extern const char MIN_COVERAGE_REFUSAL[];
+
 // What a record's remapping takes besides the plan.
 struct CellOptions {
   // The conservative method's minimum coverage: 0 takes any non-missing

@@ -96,8 +96,13 @@ const char* plan_longitudes(const std::vector<float>& lon,
   plan.stored_nlon = static_cast<int>(lon.size());
   plan.lon = lon;
   plan.column_shift = 0;
+  // Within 0 .. 360 a last column at 360 is kept as a column of its own
+  // (its cells are the ones that the targets next to it blend), and only
+  // the gap filling leaves it out of its ring (seam_kept).
+  plan.seam_kept = span == static_cast<double>(TURN);
   if (lon.front() >= 0.0f && lon.back() <= TURN) return nullptr;
 
+  plan.seam_kept = false;
   if (span == static_cast<double>(TURN)) plan.lon.pop_back();
   for (float& x : plan.lon) x = into_one_turn(x);
   // The stored columns from the first one that was brought in by a turn
@@ -112,6 +117,55 @@ const char* plan_longitudes(const std::vector<float>& lon,
   // Two longitudes can round to one value when brought in.
   if (!strictly_ascending(plan.lon)) return LON_ORDER;
   return nullptr;
+}
+
+}  // namespace
+
+// The gap from the last longitude round to the first, one turn less their
+// span, against twice the widest step between neighbouring columns. A
+// single column is a zonal profile and global.
+bool longitudes_close_the_circle(const std::vector<float>& lon) {
+  if (lon.size() < 2) return true;
+  // Exact: the difference of two floats is a double without rounding.
+  double widest = 0.0;
+  for (std::size_t k = 1; k < lon.size(); ++k)
+    widest = std::max(
+        widest, static_cast<double>(lon[k]) - static_cast<double>(lon[k - 1]));
+  const double gap =
+      static_cast<double>(TURN) -
+      (static_cast<double>(lon.back()) - static_cast<double>(lon.front()));
+  return gap <= 2.0 * widest;
+}
+
+namespace {
+
+// The classification of the source and, for a regional one, its box and
+// the gap in the plan's longitudes: between the stored last and first
+// columns, which the rotation of the columns has placed at plan columns
+// n - 1 - start and n - start (the wrap-around cell when start is 0).
+void plan_box(const std::vector<float>& lon, GlobalGridPlan& plan) {
+  plan.regional = !longitudes_close_the_circle(lon);
+  plan.west = lon.front();
+  plan.east = lon.back();
+  plan.south = plan.lat.front();
+  plan.north = plan.lat.back();
+  if (!plan.regional) return;
+  const std::size_t n = plan.lon.size();
+  const std::size_t start = static_cast<std::size_t>(-plan.column_shift);
+  plan.gap_from = plan.lon[n - 1 - start];
+  plan.gap_to = start == 0 ? plan.lon.front() + TURN : plan.lon[n - start];
+}
+
+// For a regional source: target_outside[c] for every regridded target
+// column, 1 where the column lies in the gap (strictly between its edges).
+void plan_outside_columns(GlobalGridPlan& plan) {
+  plan.target_outside.clear();
+  if (!plan.regional) return;
+  plan.target_outside.resize(plan.target_lon.size());
+  for (std::size_t c = 0; c < plan.target_lon.size(); ++c) {
+    const float x = plan.target_lon[c];
+    plan.target_outside[c] = plan.gap_from < x && x < plan.gap_to ? 1 : 0;
+  }
 }
 
 // The target longitudes as regridded. The wrap-around cell runs from the
@@ -183,9 +237,34 @@ const char* plan_global_grid(const std::vector<float>& lon,
   if (const char* fault = plan_latitudes(lat, plan)) return fault;
   if (const char* fault = plan_longitudes(lon, plan)) return fault;
   if (!all_finite(target_lon) || !all_finite(target_lat)) return TARGET_FINITE;
+  plan_box(lon, plan);
   plan_target_columns(target_lon, plan);
   plan_target_rows(target_lat, plan);
+  plan_outside_columns(plan);
   return nullptr;
+}
+
+bool GlobalGridPlan::column_outside(int c) const {
+  return regional && target_outside[static_cast<std::size_t>(c)] != 0;
+}
+
+bool GlobalGridPlan::row_outside(int m) const {
+  const float y = target_lat[static_cast<std::size_t>(m)];
+  return regional && (y < south || y > north);
+}
+
+void GlobalGridPlan::mask_outside_source(Array& target, float missing) const {
+  if (!regional) return;
+  const unsigned char* outside = target_outside.data();
+  for (int m = 0; m < target.ny; ++m) {
+    float* row = target.rows[m];
+    if (row_outside(m)) {
+      std::fill(row, row + target.nx, missing);
+      continue;
+    }
+    for (int c = 0; c < target.nx; ++c)
+      row[c] = outside[c] != 0 ? missing : row[c];
+  }
 }
 
 void GlobalGridPlan::arrange_source(Array& grid) const {
@@ -216,10 +295,15 @@ void GlobalGridPlan::regrid(const Array& source, Array& target,
       regrid_propagate_circular_x(source, x, y, target, tx, ty, x_max, missing);
       break;
     case MissingMode::fill:
-      regrid_fill_circular_x(source, x, y, target, tx, ty, x_max, missing);
+      if (seam_kept)
+        regrid_fill_seam_circular_x(source, x, y, target, tx, ty, x_max,
+                                    missing);
+      else
+        regrid_fill_circular_x(source, x, y, target, tx, ty, x_max, missing);
       break;
   }
   if (!options.extrapolate) mask_rows_beyond(y, nlat(), target, ty, missing);
+  mask_outside_source(target, missing);
 }
 
 void GlobalGridPlan::put_back(Array& target) const {

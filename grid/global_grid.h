@@ -23,6 +23,24 @@
 // regrid_stored() does the three steps on a record held in memory. Every
 // target cell gets exactly the value that the same cell of the ascending
 // 0 .. 360 target would get.
+//
+// Global and regional sources. The plan also says whether the source's
+// longitudes close the circle (a global source) or leave a gap (a regional
+// source, such as a box over one continent or a window round an island).
+// The rule: the gap from the last stored longitude round to the first, one
+// turn less their span, is at most twice the widest step between
+// neighbouring stored longitudes. Regular global grids from any start, with
+// or without a repeated seam column, Gaussian grids and unevenly spaced
+// global grids all pass (their gap is one step, or none with the seam); a
+// box of 120 degrees (gap 240) or a window of 2 degrees (gap 358) does
+// not. A single longitude counts as global (a zonal profile), as the
+// wrap-around regridding takes it. A global source is regridded with the
+// wrap-around as above. Of a regional source only the targets inside its
+// box are computed, as for a global one; every target outside it (a
+// longitude in the gap, a latitude beyond the outermost rows) is missing,
+// whatever the missing mode and extrapolation (mask_outside_source(), which
+// regrid() calls, and which any other regridding of the plan's order can
+// call too).
 #ifndef MONTHGRID_GRID_GLOBAL_GRID_H
 #define MONTHGRID_GRID_GLOBAL_GRID_H
 
@@ -42,7 +60,7 @@ struct RegridOptions {
   // instead of being extrapolated from the two outermost rows.
   bool extrapolate = true;
   // The value of a missing cell, compared by single-precision equality.
-  float missing_value = -999.0f;
+  float missing_value = DEFAULT_MISSING;
 };
 
 // The plan of one source grid and one target grid. Filled by
@@ -61,6 +79,12 @@ struct GlobalGridPlan {
   std::vector<float> lon;
   // Latitudes of the source rows as regridded: strictly ascending.
   std::vector<float> lat;
+  // The last stored column lies at 360, one turn east of the first at 0,
+  // and is kept as stored (the longitudes lie within 0 .. 360): it repeats
+  // the first meridian, so the gap filling of MissingMode::fill runs over
+  // the ring of the other columns (regrid_fill_seam_circular_x) and gives
+  // what it gives for the same data stored without that column.
+  bool seam_kept = false;
   // The rows are stored from north to south: every record is flipped.
   bool flip = false;
   // The Array::rotate() shift that brings the stored columns into ascending
@@ -69,6 +93,26 @@ struct GlobalGridPlan {
   // Where the first source column is taken again for the wrap-around cell:
   // its own longitude plus one turn, in single precision.
   float x_max = 360.0f;
+
+  // --- global or regional ---
+  // True when the source's longitudes leave a gap (the rule above).
+  bool regional = false;
+  // The source's box, degrees, for global and regional sources alike: from
+  // its first stored longitude `west` eastward to its last one `east` (as
+  // stored, in the file's convention: -10 .. 10 is the box across the
+  // prime meridian), and from its southernmost row `south` to its
+  // northernmost `north`.
+  float west = 0.0f;
+  float east = 0.0f;
+  float south = 0.0f;
+  float north = 0.0f;
+  // For a regional source, the gap in the plan's longitudes: a regridded
+  // target column lies outside the box when gap_from < target_lon[c] <
+  // gap_to. gap_from is the source's east edge and gap_to its west edge,
+  // both in the plan's longitudes (the west edge one turn further east
+  // when the gap is the wrap-around cell).
+  float gap_from = 0.0f;
+  float gap_to = 0.0f;
 
   // --- the target grid ---
   // The target longitudes in the order regridded: each brought into
@@ -90,6 +134,9 @@ struct GlobalGridPlan {
   // instead of moving them one by one. target_shift is 0 otherwise.
   bool columns_rotate = true;
   int target_shift = 0;
+  // For a regional source, 1 for each regridded target column outside the
+  // box, 0 for the others; empty for a global source.
+  std::vector<unsigned char> target_outside;
 
   // Columns and rows of a source record as regridded, and of the target.
   int nlon() const { return static_cast<int>(lon.size()); }
@@ -111,10 +158,21 @@ struct GlobalGridPlan {
   // target_nlat() cells), whose columns and rows come out in the plan's
   // order: Array::regrid_circular_x with the plan's vectors, then the
   // handling of missing cells and of the rows beyond the source that
-  // `options` chooses. Allocates what the missing mode needs
+  // `options` chooses, then, for a regional source, mask_outside_source()
+  // with options.missing_value. Allocates what the missing mode needs
   // (regrid_missing.h).
   void regrid(const Array& source, Array& target,
               const RegridOptions& options) const;
+  // Whether regridded target column c, or regridded target row m, lies
+  // outside the box of a regional source (false for a global source).
+  bool column_outside(int c) const;
+  bool row_outside(int m) const;
+  // Sets to `missing` every cell of `target`, in the plan's order (as
+  // regrid() leaves it, before put_back()), that lies outside the box of a
+  // regional source: in a row beyond the outermost source rows or in a
+  // column in the longitude gap. Cells inside the box keep their values;
+  // a global source leaves the target as it is.
+  void mask_outside_source(Array& target, float missing) const;
   // Moves the cells of a target regridded by regrid() into the caller's
   // target order, in place, bit for bit: the columns by one rotation (or
   // one by one, through a row of scratch, when the order is no rotation),
@@ -128,6 +186,10 @@ struct GlobalGridPlan {
   void regrid_stored(const float* stored, float* out,
                      const RegridOptions& options) const;
 };
+
+// Whether strictly ascending longitudes spanning at most a turn close the
+// circle (a global grid) or leave a gap (a regional one), by the rule above.
+bool longitudes_close_the_circle(const std::vector<float>& lon);
 
 // Works out `plan` from the coordinates of a source grid as stored
 // (`lon`, `lat`, degrees) and of the target (`target_lon`, `target_lat`, in
@@ -145,8 +207,10 @@ struct GlobalGridPlan {
 // most one turn: those within 0 .. 360 as stored, others brought into
 // 0 .. 360 by whole turns and rotated to ascend from the smallest, a last
 // column exactly one turn east of the first being dropped as a repeated
-// seam. The wrap-around cell then runs from the last source longitude to
-// the first one plus a turn (x_max).
+// seam (within 0 .. 360 a last column at 360 is kept: seam_kept).
+// The source is classified as global or regional by the rule above. The
+// wrap-around cell then runs from the last source longitude to the first one
+// plus a turn (x_max).
 const char* plan_global_grid(const std::vector<float>& lon,
                              const std::vector<float>& lat,
                              const std::vector<float>& target_lon,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "grid/bracket.h"
 
 namespace {
+
+using grid_internal::fraction;
 
 // The bracket indices of the regridding: px for each target column (the
 // last source column standing for the wrap-around cell), py for each target
@@ -28,13 +31,6 @@ Brackets find(const Array& src, const float* src_x, const float* src_y,
   grid_internal::find_brackets(dst_x, dst.nx, src_x, src.nx - 1, b.px.data());
   grid_internal::find_brackets(dst_y, dst.ny, src_y, src.ny - 2, b.py.data());
   return b;
-}
-
-// Where `target` lies between `lo` (0) and `hi` (1), in double precision:
-// the fraction of the bilinear weights.
-double fraction(float target, float lo, float hi) {
-  return (static_cast<double>(target) - static_cast<double>(lo)) /
-         (static_cast<double>(hi) - static_cast<double>(lo));
 }
 
 // The number of the n values equal to `value`. Counted in an int of the
@@ -109,6 +105,18 @@ bool any_equal(const Array& grid, float value) {
 }
 
 }  // namespace
+
+const char MISSING_MODE_REFUSAL[] =
+    "Missing mode should be one of blend, propagate or fill";
+
+bool find_missing_mode(const char* name, MissingMode& mode) {
+  for (const MissingModeName& m : MISSING_MODE_NAMES)
+    if (std::strcmp(name, m.name) == 0) {
+      mode = m.mode;
+      return true;
+    }
+  return false;
+}
 
 long count_cells_equal(const Array& grid, float value) {
   long n = 0;
@@ -202,6 +210,30 @@ void regrid_fill_circular_x(const Array& src, const float* src_x,
   Array filled(src.nx, src.ny, missing);
   std::copy(src.data, src.data + src.size, filled.data);
   filled.fix_missing();
+  Array::regrid_circular_x(filled, src_x, src_y, dst, dst_x, dst_y, x_max);
+  mask_nearest_missing_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max,
+                                  missing);
+}
+
+void regrid_fill_seam_circular_x(const Array& src, const float* src_x,
+                                 const float* src_y, Array& dst,
+                                 const float* dst_x, const float* dst_y,
+                                 float x_max, float missing) {
+  if (!any_equal(src, missing)) {
+    Array::regrid_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max);
+    return;
+  }
+  const int ring_nx = src.nx - 1;
+  Array ring(ring_nx, src.ny, missing);
+  for (int j = 0; j < src.ny; ++j)
+    std::copy(src.rows[j], src.rows[j] + ring_nx, ring.rows[j]);
+  ring.fix_missing();
+  Array filled(src.nx, src.ny, missing);
+  for (int j = 0; j < src.ny; ++j) {
+    std::copy(ring.rows[j], ring.rows[j] + ring_nx, filled.rows[j]);
+    const float seam = src.rows[j][ring_nx];
+    filled.rows[j][ring_nx] = seam == missing ? ring.rows[j][0] : seam;
+  }
   Array::regrid_circular_x(filled, src_x, src_y, dst, dst_x, dst_y, x_max);
   mask_nearest_missing_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max,
                                   missing);

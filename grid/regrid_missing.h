@@ -27,12 +27,40 @@
 
 class Array;
 
+// The suite's missing value: what a missing cell of a monthly grid file
+// holds, the missing value of the regridding options unless the caller sets
+// another, and what the Python package's interpolate() gives for a point
+// without a value.
+inline constexpr float DEFAULT_MISSING = -999.0f;
+
 // How missing source cells take part in regridding.
 enum class MissingMode {
   blend,      // like any other value (Array::regrid_circular_x alone)
   propagate,  // any missing cell among the four makes the target missing
   fill,       // filled for the blend; the nearest of the four decides
 };
+
+// A mode and its name, as the regridding tool's --missing=<name> and the
+// Python package's missing="<name>" take it.
+struct MissingModeName {
+  const char* name;
+  MissingMode mode;
+};
+// Every mode, in the order in which MISSING_MODE_REFUSAL names them. A new
+// mode is added here, in the enum and in the refusal.
+inline constexpr MissingModeName MISSING_MODE_NAMES[] = {
+    {"blend", MissingMode::blend},
+    {"propagate", MissingMode::propagate},
+    {"fill", MissingMode::fill},
+};
+
+// The refusal of a name that is none of the modes': "Missing mode should be
+// one of blend, propagate or fill".
+extern const char MISSING_MODE_REFUSAL[];
+
+// Sets `mode` to the mode named exactly `name` (byte for byte) and returns
+// true; returns false, leaving `mode` as it is, when no mode has that name.
+bool find_missing_mode(const char* name, MissingMode& mode);
 
 // The number of cells of `grid` equal to `value` in single precision.
 long count_cells_equal(const Array& grid, float value);
@@ -55,6 +83,20 @@ void regrid_propagate_circular_x(const Array& src, const float* src_x,
 void regrid_fill_circular_x(const Array& src, const float* src_x,
                             const float* src_y, Array& dst, const float* dst_x,
                             const float* dst_y, float x_max, float missing);
+
+// regrid_fill_circular_x for a source whose last column repeats the
+// meridian of its first one (longitudes 0 .. 360, the wrap-around cell
+// unused): the gap filling runs over the ring of the other src.nx - 1
+// columns, in which the last of them is the neighbour of the first, and a
+// missing cell of the repeated column takes the filled value of the first
+// column; its other cells keep their own values. The targets so get, bit
+// for bit, what regrid_fill_circular_x gives for the same data without the
+// repeated column. Needs src.nx >= 2 and, when the source holds a missing
+// cell, two copies of it.
+void regrid_fill_seam_circular_x(const Array& src, const float* src_x,
+                                 const float* src_y, Array& dst,
+                                 const float* dst_x, const float* dst_y,
+                                 float x_max, float missing);
 
 // Sets to `missing` every target cell whose nearest source cell of the four
 // is missing in `src`: column p when the column fraction fx of the blend is

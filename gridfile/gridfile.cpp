@@ -36,11 +36,13 @@ Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
   layout.lon->add_att(UNITS, LON_UNITS);
   layout.lon->add_att(LONG_NAME, LON_LONG_NAME);
   layout.time->add_att(LONG_NAME, TIME_LONG_NAME);
-  if (declare_missing) {
-    layout.data->add_att(MISSING_VALUE, MISSING);
-    layout.data->add_att(FILL_VALUE, MISSING);
-  }
+  if (declare_missing) declare_missing_value(layout.data);
   return layout;
+}
+
+void declare_missing_value(NcVar* data) {
+  data->add_att(MISSING_VALUE, MISSING);
+  data->add_att(FILL_VALUE, MISSING);
 }
 
 namespace {
@@ -50,6 +52,15 @@ namespace {
 // success, so the row access refuses such variables itself.
 bool is_float_grid(const NcVar* var) {
   return var->type() == ncFloat && var->num_dims() == 3;
+}
+
+// True when both paths name one existing file (same device and inode), also
+// through links.
+bool same_file(const char* a, const char* b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -62,6 +73,19 @@ bool read_row(NcVar* var, long record, long row, long n, float* buffer) {
 bool write_row(NcVar* var, long record, long row, long n, const float* buffer) {
   return is_float_grid(var) && var->set_cur(record, row, 0) &&
          var->put(buffer, 1, 1, n);
+}
+
+void write_record(NcVar* var, long record, const Array& grid) {
+  for (int j = 0; j < grid.ny; ++j)
+    if (!write_row(var, record, j, grid.nx, grid.rows[j]))
+      fail("Failed writing data");
+}
+
+void write_axes(const Layout& layout, const std::vector<float>& lat,
+                const std::vector<float>& lon) {
+  if (!layout.lat->put(lat.data(), static_cast<long>(lat.size())) ||
+      !layout.lon->put(lon.data(), static_cast<long>(lon.size())))
+    fail("Failed writing data");
 }
 
 float to_single(double value) {
@@ -110,19 +134,6 @@ void write_time_axis(NcVar* time, long n) {
   for (long k = 0; k < n; ++k)
     values[static_cast<std::size_t>(k)] = static_cast<int>(k + 1);
   time->put(values.data(), n);
-}
-
-bool same_file(const char* a, const char* b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool fits_containers(long nx, long ny, long nz) {
-  if (nx < 0 || ny < 0 || nz < 0) return false;
-  if (nx == 0 || ny == 0 || nz == 0) return true;
-  return nx <= INT_MAX / ny && nx * ny <= INT_MAX / nz;
 }
 
 void refuse_too_large(long nlat, long nlon, long layers) {

@@ -15,6 +15,10 @@
 #define MONTHGRID_GRIDFILE_GRIDFILE_H
 
 #include <string>
+#include <vector>
+
+#include "grid/array.h"
+#include "grid/regrid_missing.h"
 
 class NcFile;
 class NcVar;
@@ -37,8 +41,9 @@ inline constexpr char LON_UNITS[] = "degrees_east";
 inline constexpr char LON_LONG_NAME[] = "longitude";
 inline constexpr char TIME_LONG_NAME[] = "month";
 
-// The missing value of a data cell, compared by exact equality.
-inline constexpr float MISSING = -999.0f;
+// The missing value of a data cell, compared by exact equality: the suite's
+// (-999.0).
+inline constexpr float MISSING = DEFAULT_MISSING;
 // Records per year of a monthly series.
 inline constexpr int MONTHS = 12;
 
@@ -57,6 +62,12 @@ struct Layout {
 Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
                      bool declare_missing);
 
+// Gives the data variable `data`, still in define mode, "missing_value"
+// and "_FillValue" of -999.0, as define_layout does with declare_missing:
+// for a run that finds out only after the definitions that its output
+// holds missing cells.
+void declare_missing_value(NcVar* data);
+
 // Reads row `row` of record `record` (n floats) of a three-dimensional float
 // variable into `buffer`. Returns false, without reading, when the variable
 // is not stored as float or has other than three dimensions, and when the
@@ -66,6 +77,17 @@ bool read_row(NcVar* var, long record, long row, long n, float* buffer);
 // Writes `buffer` (n floats) as row `row` of record `record`, with the same
 // refusals as read_row.
 bool write_row(NcVar* var, long record, long row, long n, const float* buffer);
+
+// Writes every row of `grid` as record `record` of `var`, row j of the grid
+// as row j of the record, through write_row. Ends the run with "Failed
+// writing data" and status 1 when a row cannot be written.
+void write_record(NcVar* var, long record, const Array& grid);
+
+// Writes the coordinates of a layout: one latitude per row and one
+// longitude per column, as many as the vectors hold. Ends the run with
+// "Failed writing data" and status 1 when a write fails.
+void write_axes(const Layout& layout, const std::vector<float>& lat,
+                const std::vector<float>& lon);
 
 // Rounds to the nearest single-precision value as the hardware conversion
 // does, without handing it a double beyond the float range (undefined in
@@ -82,10 +104,6 @@ void read_axis(NcVar* var, long n, float* values);
 // Writes the time values 1, 2, ..., n into `time`.
 void write_time_axis(NcVar* time, long n);
 
-// True when both paths name one existing file (same device and inode), also
-// through links.
-bool same_file(const char* a, const char* b);
-
 // True when `path` is a classic-format netCDF file that is shorter than its
 // header says its variables need, as after an interrupted copy. Files that
 // cannot be read or are not in a classic format give false: opening them is
@@ -100,21 +118,26 @@ bool is_truncated(const char* path);
 // copies names into buffers of 256 bytes).
 bool has_damaged_header(const char* path);
 
-// True when a grid of nx * ny * nz cells fits the containers' int sizes.
-bool fits_containers(long nx, long ny, long nz);
+// True when a grid of nx * ny * nz cells fits the containers' int sizes
+// (fits_int_sizes of the grid library).
+inline bool fits_containers(long nx, long ny, long nz) {
+  return fits_int_sizes(nx, ny, nz);
+}
 
 // Ends the run with "Grid too large: <nlat> x <nlon> cells" and status 1
 // unless `layers` grids of nlat rows by nlon columns fit the containers.
 void refuse_too_large(long nlat, long nlon, long layers);
 
 // Ends the run with "Refusing to overwrite input file <out>" and status 1
-// when `out` names the same file as `in`.
+// when `out` names the same file as `in` (the same device and inode, also
+// through links).
 void refuse_overwrite(const char* out, const char* in);
 
-// Ends the run with status 1 and "File <path> is shorter than its header
-// says" when is_truncated(path), or "File <path> has a damaged header" when
-// has_damaged_header(path).
-void refuse_truncated(const char* path);
+// Refuses an input cut short or with a damaged header before the netCDF
+// library opens it: ends the run with status 1 and "File <path> is shorter
+// than its header says" when is_truncated(path), or "File <path> has a
+// damaged header" when has_damaged_header(path).
+void refuse_damaged_input(const char* path);
 
 }  // namespace gridfile
 

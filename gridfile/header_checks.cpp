@@ -275,7 +275,7 @@ bool has_damaged_header(const char* path) {
   return check_header(path) == Verdict::DAMAGED;
 }
 
-void refuse_truncated(const char* path) {
+void refuse_damaged_input(const char* path) {
   // One walk over the header gives both verdicts.
   switch (check_header(path)) {
     case Verdict::SHORT:

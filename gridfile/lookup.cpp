@@ -67,8 +67,10 @@ bool declared_other_missing(int ncid, int varid, const char* att,
   return false;
 }
 
-}  // namespace
-
+// Ends the run with "File <path> cannot be opened: <reason>" and status
+// NOT_IN_LAYOUT unless `file`, opened from `path`, is valid. The reason is
+// "no such file", "no permission to read it", "it is a directory", "not a
+// netCDF file", or else the netCDF library's own text.
 void refuse_unopened(const NcFile& file, const char* path) {
   if (!file.is_valid())
     fail(std::string("File ") + path +
@@ -76,6 +78,9 @@ void refuse_unopened(const NcFile& file, const char* path) {
          NOT_IN_LAYOUT);
 }
 
+// The dimension `name` of `file`, opened from `path`, after
+// refuse_unopened. Ends the run with "File <path> has no dimension
+// "<name>"" and status NOT_IN_LAYOUT when the file has none.
 NcDim* find_dim(const NcFile& file, const char* path, const char* name) {
   refuse_unopened(file, path);
   int dimid = -1;
@@ -84,6 +89,7 @@ NcDim* find_dim(const NcFile& file, const char* path, const char* name) {
   return file.get_dim(name);
 }
 
+// The same for a variable: "File <path> has no variable "<name>"".
 NcVar* find_var(const NcFile& file, const char* path, const char* name) {
   refuse_unopened(file, path);
   int varid = -1;
@@ -91,6 +97,34 @@ NcVar* find_var(const NcFile& file, const char* path, const char* name) {
     refuse_missing(path, std::string(" has no variable \"") + name + "\"");
   return file.get_var(name);
 }
+
+// Prints one line on standard error when `var` declares a "missing_value"
+// or "_FillValue" other than -999.0 (a value that a float cell would not
+// hold as -999.0): the tools take only -999.0 as missing, and the cells of
+// such a value pass for data. The line names the variable, the file, the
+// attributes and their values, and the README's section that turns such
+// cells into -999.0. Attributes that hold no number are passed over.
+void note_declared_missing(const NcFile& file, NcVar* var, const char* path) {
+  std::string declared;
+  for (const char* att : {MISSING_VALUE, FILL_VALUE}) {
+    double value = 0;
+    if (!declared_other_missing(file.id(), var->id(), att, value)) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    declared +=
+        (declared.empty() ? "" : " and ") + std::string(att) + " " + text;
+  }
+  if (declared.empty()) return;
+  const std::string line =
+      std::string("Note: variable \"") + var->name() + "\" of " + path +
+      " declares " + declared +
+      ", but only -999.0 counts as missing; see \"Bringing your files into "
+      "the layout\" in the README to turn such cells into -999.0\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
 
 NcVar* find_data_var(const NcFile& file, const char* path, const char* name) {
   NcVar* var = find_var(file, path, name);
@@ -117,26 +151,6 @@ void refuse_other_than_three_dims(NcVar* var, const char* path) {
     dims += (k == 0 ? "" : ", ") + std::string(var->get_dim(k)->name());
   fail(std::string("Variable \"") + var->name() + "\" of " + path +
        " has the dimensions (" + dims + "); the tools read (time, lat, lon)");
-}
-
-void note_declared_missing(const NcFile& file, NcVar* var, const char* path) {
-  std::string declared;
-  for (const char* att : {MISSING_VALUE, FILL_VALUE}) {
-    double value = 0;
-    if (!declared_other_missing(file.id(), var->id(), att, value)) continue;
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    declared +=
-        (declared.empty() ? "" : " and ") + std::string(att) + " " + text;
-  }
-  if (declared.empty()) return;
-  const std::string line =
-      std::string("Note: variable \"") + var->name() + "\" of " + path +
-      " declares " + declared +
-      ", but only -999.0 counts as missing; see \"Bringing your files into "
-      "the layout\" in the README to turn such cells into -999.0\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace gridfile

@@ -21,28 +21,25 @@ namespace gridfile {
 // name that the tool looks up.
 inline constexpr int NOT_IN_LAYOUT = 3;
 
-// Ends the run with "File <path> cannot be opened: <reason>" and status
-// NOT_IN_LAYOUT unless `file`, opened from `path`, is valid. The reason is
+// The variable `name` of `file`, opened from `path`, for the data of a run.
+// Ends the run with "File <path> cannot be opened: <reason>" (the reason
 // "no such file", "no permission to read it", "it is a directory", "not a
-// netCDF file", or else the netCDF library's own text.
-void refuse_unopened(const NcFile& file, const char* path);
-
-// The dimension `name` of `file`, opened from `path`, after
-// refuse_unopened. Ends the run with "File <path> has no dimension
-// "<name>"" and status NOT_IN_LAYOUT when the file has none.
-NcDim* find_dim(const NcFile& file, const char* path, const char* name);
-
-// The same for a variable: "File <path> has no variable "<name>"".
-NcVar* find_var(const NcFile& file, const char* path, const char* name);
-
-// find_var for the data variable of a run, followed by
-// note_declared_missing.
+// netCDF file", or else the netCDF library's own text) or "File <path> has
+// no variable "<name>"", and status NOT_IN_LAYOUT. Prints one line on
+// standard error when the variable declares a "missing_value" or
+// "_FillValue" other than -999.0 (a value that a float cell would not hold
+// as -999.0): the tools take only -999.0 as missing, and the cells of such
+// a value pass for data. The line names the variable, the file, the
+// attributes and their values, and the README's section that turns such
+// cells into -999.0.
 NcVar* find_data_var(const NcFile& file, const char* path, const char* name);
 
 // What anomfold and meshfit look up in the monthly grid file that gives
 // them the grid, in this order: the dimensions "lat", "lon" and "time",
 // then the variables "lat", "lon" and "time". The variable "time" must
-// exist, but its values are never read.
+// exist, but its values are never read. The refusals are those of
+// find_data_var, with "File <path> has no dimension "<name>"" for a
+// missing dimension.
 struct InputGrid {
   long nlat;    // the length of "lat"
   long nlon;    // the length of "lon"
@@ -57,14 +54,6 @@ InputGrid find_grid(const NcFile& file, const char* path);
 // unless `var` has three dimensions, which anomfold and meshfit take by
 // position as (record, row, column).
 void refuse_other_than_three_dims(NcVar* var, const char* path);
-
-// Prints one line on standard error when `var` declares a "missing_value"
-// or "_FillValue" other than -999.0 (a value that a float cell would not
-// hold as -999.0): the tools take only -999.0 as missing, and the cells of
-// such a value pass for data. The line names the variable, the file, the
-// attributes and their values, and the README's section that turns such
-// cells into -999.0. Attributes that hold no number are passed over.
-void note_declared_missing(const NcFile& file, NcVar* var, const char* path);
 
 }  // namespace gridfile
 

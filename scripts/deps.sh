@@ -9,7 +9,9 @@ packages=(g++ cmake make libnetcdf-dev libnetcdf-cxx-legacy-dev netcdf-bin
           clang-format
           # The Python package, its tests and its xarray/Dask layer.
           python3-dev pybind11-dev python3-numpy python3-pytest python3-xarray
-          python3-dask python3-distributed python3-netcdf4 "$@")
+          python3-dask python3-distributed python3-netcdf4
+          # The power-loss test: an ext4 image on a loop device, mounted.
+          e2fsprogs util-linux mount "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

@@ -6,12 +6,12 @@ library's code of meshfit's --missing modes. This module only finds the
 axes, takes the objects apart and puts the results together.
 """
 
+import math
+
 import numpy as np
 import xarray as xr
 
 from . import _axes, _monthgrid, _targets
-
-MODES = ("propagate", "fill", "blend")
 
 # The attributes under which an undecoded variable names its missing values,
 # and the encoding that the result keeps so that to_netcdf marks its missing
@@ -51,20 +51,34 @@ def _along(obj, dims):
     return [name for name, c in obj.coords.items() if set(c.dims) & dims]
 
 
+def _markers(missing_values):
+    """How the grid library, which knows one missing value, is handed the
+    missing values of a variable: the values compared with the cells (NaN
+    is missing anyway and equals nothing, so a "_FillValue" of NaN adds
+    nothing), the one marker that every missing cell becomes for the
+    regridding (the first number among them; -inf when there is none), and
+    the missing value of the result (that first number, or NaN)."""
+    marked = [v for v in missing_values if not math.isnan(v)]
+    if marked:
+        return marked, marked[0], marked[0]
+    return marked, -math.inf, math.nan
+
+
 class _Slices:
     """What runs on every block of slices (..., lat, lon): the grid
-    library's regridding through the plan.
+    library's regridding through the plan, in a missing mode parsed once.
     Picklable, so that Dask ships it to the workers of a cluster."""
 
-    def __init__(self, plan, missing, missing_values, extrapolate):
+    def __init__(self, plan, mode, missing_values, extrapolate):
         self.plan = plan
-        self.missing = missing
-        self.missing_values = missing_values
+        self.mode = mode
+        self.marked, self.marker, self.result_missing = _markers(
+            missing_values)
         self.extrapolate = extrapolate
 
     def __call__(self, data):
-        return self.plan.regrid(data, self.missing, self.missing_values,
-                                self.extrapolate)
+        return self.plan.regrid(data, self.mode, self.marked, self.marker,
+                                self.result_missing, self.extrapolate)
 
 
 class Regridder:
@@ -93,9 +107,8 @@ class Regridder:
     def __init__(self, source, grid, *, missing="propagate", lat=None,
                  lon=None, extrapolate=True):
         _check_object(source, "source")
-        if missing not in MODES:
-            raise ValueError(f"missing = {missing!r}: it should be one of "
-                             f"'propagate', 'fill' or 'blend'")
+        # Refuses a name that meshfit's --missing refuses, as ValueError.
+        self._mode = _monthgrid.missing_mode(missing)
         self._names = (lat, lon)
         lat_axis, lon_axis = _axes.find_axes(source, lat, lon, "the source")
         self._source_lat = _axes.values(source, lat_axis, _axes.LATITUDE,
@@ -177,7 +190,7 @@ class Regridder:
             # The grid library regrids whole grids: chunks along latitude or
             # longitude are merged, chunks along other dimensions stay.
             bare = bare.chunk({lat_axis.dim: -1, lon_axis.dim: -1})
-        slices = _Slices(self._plan, self.missing, _stored_missing(da),
+        slices = _Slices(self._plan, self._mode, _stored_missing(da),
                          self.extrapolate)
         nlat, nlon = self._target.shape()
         result = xr.apply_ufunc(

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "grid/array.h"
+#include "grid/regrid_missing.h"
 #include "python/src/arguments.h"
 #include "python/src/source_plan.h"
 
@@ -31,7 +32,7 @@ static_assert(sizeof(bool) == sizeof(unsigned char),
 // The suite's missing value. interpolate() has no missing value of its own
 // to give, so its int grid gets this one: the result for a point whose sum
 // is not a number.
-constexpr int INTERPOLATE_MISSING = -999;
+constexpr int INTERPOLATE_MISSING = static_cast<int>(DEFAULT_MISSING);
 
 // New grids of nx by ny cells for the slices; their missing value plays no
 // part in the operations that use these.

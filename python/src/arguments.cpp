@@ -5,9 +5,10 @@
 // argument.
 #include "python/src/arguments.h"
 
-#include <climits>
 #include <string>
 #include <vector>
+
+#include "grid/array.h"
 
 namespace arguments {
 
@@ -18,7 +19,7 @@ bool is_real(char kind) { return kind == 'f' || kind == 'i' || kind == 'u'; }
 // A grid of rows x columns cells must fit the grid library's int sizes.
 void expect_fits(py::ssize_t rows, py::ssize_t columns,
                  const std::string& name) {
-  if (rows > INT_MAX || columns > INT_MAX || rows * columns > INT_MAX)
+  if (!fits_int_sizes(columns, rows))
     value_error(name + " describes a grid of " + std::to_string(rows) + " x " +
                 std::to_string(columns) +
                 " cells, more than the grid library holds");

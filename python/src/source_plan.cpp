@@ -5,11 +5,11 @@
 //
 // Missing cells. The grid library knows one missing value, compared by
 // equality; the Python layer has several: NaN, and in data that xarray did
-// not decode the variable's "_FillValue" and "missing_value". A record that
-// holds any of them is handed over with each such cell set to one marker
-// (the first of the missing values that is a number; -inf when there is
-// none, since NaN equals nothing), and the marker cells of the result
-// become the result's missing value (that first missing value, or NaN).
+// not decode the variable's "_FillValue" and "missing_value". The Python
+// layer (_regridder.py) chooses, from those, a marker and the result's
+// missing value; a record that holds any missing cell is handed over here
+// with each such cell set to the marker, and the marker cells of the result
+// become the result's missing value where the two differ.
 #include "python/src/source_plan.h"
 
 #include <pybind11/numpy.h>
@@ -18,13 +18,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "grid/array.h"
 #include "grid/cell_remap.h"
 #include "grid/global_grid.h"
+#include "grid/regrid_missing.h"
 #include "grid/resolution.h"
 #include "python/src/arguments.h"
 
@@ -52,12 +52,10 @@ class SourcePlan {
             bounds(target_lat_bounds, "the target latitude bounds")} {
     RemapMethod m = RemapMethod::bilinear;
     if (!find_remap_method(method.c_str(), m))
-      value_error("method = '" + method +
-                  "': it should be one of 'bilinear', 'conservative' or "
-                  "'nearest'");
+      value_error("method = '" + method + "': " + REMAP_METHOD_REFUSAL);
     const auto n_lat = static_cast<py::ssize_t>(target_lat_.size());
     const auto n_lon = static_cast<py::ssize_t>(target_lon_.size());
-    if (n_lat * n_lon > std::numeric_limits<int>::max())
+    if (!fits_int_sizes(n_lon, n_lat))
       value_error("the target grid of " + std::to_string(n_lat) + " x " +
                   std::to_string(n_lon) +
                   " cells is more than the grid library holds");
@@ -72,9 +70,15 @@ class SourcePlan {
   }
 
   // The records of `src` (..., latitudes, longitudes as stored) regridded
-  // onto the target, in its order.
-  py::array regrid(const py::handle& src_obj, const std::string& missing,
-                   const std::vector<double>& missing_values, bool extrapolate,
+  // onto the target, in its order, in the missing mode `mode`. A cell is
+  // missing when it is NaN or equals one of `missing_values` in single
+  // precision; such cells are handed to the grid library as `marker`, and
+  // the result's missing cells hold `result_missing`. The cell methods
+  // take neither the mode nor `extrapolate`, but `min_coverage` (0: any
+  // non-missing area).
+  py::array regrid(const py::handle& src_obj, MissingMode mode,
+                   const std::vector<double>& missing_values, double marker,
+                   double result_missing, bool extrapolate,
                    double min_coverage) const {
     const py::array src = as_array(src_obj, "the data");
     expect_float_grid(src, "the data");
@@ -86,23 +90,20 @@ class SourcePlan {
                   std::to_string(lat_.size()) + " and " +
                   std::to_string(lon_.size()));
     RegridOptions options;
-    options.missing = mode(missing);
+    options.missing = mode;
     options.extrapolate = extrapolate;
     const bool cells = cells_.method != RemapMethod::bilinear;
-    if (cells && min_coverage != 0 && !valid_min_coverage(min_coverage))
-      value_error("min_coverage = " + text(py::float_(min_coverage)) +
-                  ": it should be above 0 and at most 1");
+    if (min_coverage != 0 && !valid_min_coverage(min_coverage))
+      value_error("min_coverage = " + text(py::repr(py::float_(min_coverage))) +
+                  ": " + MIN_COVERAGE_REFUSAL);
     CellOptions cell_options;
     cell_options.min_coverage = min_coverage;
-    // NaN is missing anyway (and cannot be compared): a "_FillValue" of NaN
-    // adds nothing.
     std::vector<float> marked;
-    for (double v : missing_values)
-      if (!std::isnan(v)) marked.push_back(static_cast<float>(v));
-    const float result_missing =
-        marked.empty() ? std::numeric_limits<float>::quiet_NaN() : marked[0];
-    const float marker =
-        marked.empty() ? -std::numeric_limits<float>::infinity() : marked[0];
+    for (double v : missing_values) marked.push_back(static_cast<float>(v));
+    const float marker_cell = static_cast<float>(marker);
+    const float result_cell = static_cast<float>(result_missing);
+    // Equal unless the marker stands in for NaN.
+    const bool unmark = !(marker_cell == result_cell);
 
     const Input<float> in = Input<float>::ensure(src);
     py::array_t<float> out(s.shape(plan_.target_nlat(), plan_.target_nlon()));
@@ -118,16 +119,16 @@ class SourcePlan {
       std::vector<float> record;
       for (py::ssize_t k = 0; k < s.count; ++k) {
         const float* stored = from;
-        options.missing_value = result_missing;
+        options.missing_value = result_cell;
         // The cell methods always keep missing cells missing.
         const bool marking = (cells || options.missing != MissingMode::blend) &&
                              holds_missing(from, in_cells, marked);
         if (marking) {
           record.assign(from, from + in_cells);
           for (float& cell : record)
-            if (is_missing(cell, marked)) cell = marker;
+            if (is_missing(cell, marked)) cell = marker_cell;
           stored = record.data();
-          options.missing_value = marker;
+          options.missing_value = marker_cell;
         }
         if (cells) {
           cell_options.missing_value = options.missing_value;
@@ -135,9 +136,9 @@ class SourcePlan {
         } else {
           plan_.regrid_stored(stored, to, options);
         }
-        if (marking && marked.empty())
+        if (marking && unmark)
           for (std::size_t c = 0; c < out_cells; ++c)
-            if (to[c] == marker) to[c] = result_missing;
+            if (to[c] == marker_cell) to[c] = result_cell;
         from += in_cells;
         to += out_cells;
       }
@@ -187,14 +188,6 @@ class SourcePlan {
     return std::move(a);
   }
 
-  static MissingMode mode(const std::string& name) {
-    if (name == "propagate") return MissingMode::propagate;
-    if (name == "fill") return MissingMode::fill;
-    if (name == "blend") return MissingMode::blend;
-    value_error("missing = '" + name +
-                "': it should be one of 'propagate', 'fill' or 'blend'");
-  }
-
   static bool is_missing(float cell, const std::vector<float>& marked) {
     if (std::isnan(cell)) return true;
     for (float m : marked)
@@ -227,9 +220,31 @@ py::tuple resolution(const std::string& text) {
   return py::make_tuple(lat, lon);
 }
 
+// The missing mode named `name` (a str, byte for byte as the regridding
+// tool's --missing takes it); ValueError with the grid library's refusal
+// otherwise.
+MissingMode missing_mode(const py::handle& name) {
+  MissingMode mode = MissingMode::blend;
+  const bool known = py::isinstance<py::str>(name) &&
+                     text(name).find('\0') == std::string::npos &&
+                     find_missing_mode(text(name).c_str(), mode);
+  if (!known)
+    value_error("missing = " + std::string(py::repr(name)) + ": " +
+                MISSING_MODE_REFUSAL);
+  return mode;
+}
+
 }  // namespace
 
 void bind_source_plan(py::module_& m) {
+  py::enum_<MissingMode> modes(m, "MissingMode",
+                               "How missing source cells take part in "
+                               "regridding (the regridding tool's --missing).");
+  for (const MissingModeName& named : MISSING_MODE_NAMES)
+    modes.value(named.name, named.mode);
+  m.def("missing_mode", missing_mode, py::arg("name"),
+        "The MissingMode of a name, as the regridding tool's --missing takes "
+        "it; ValueError for any other.");
   py::class_<SourcePlan>(m, "SourcePlan",
                          "The grid library's plan of a global source grid "
                          "and a target grid; use it through "
@@ -243,8 +258,9 @@ void bind_source_plan(py::module_& m) {
            py::arg("lon_bounds") = py::none(),
            py::arg("target_lat_bounds") = py::none(),
            py::arg("target_lon_bounds") = py::none())
-      .def("regrid", &SourcePlan::regrid, py::arg("src"), py::arg("missing"),
-           py::arg("missing_values"), py::arg("extrapolate"),
+      .def("regrid", &SourcePlan::regrid, py::arg("src"), py::arg("mode"),
+           py::arg("missing_values"), py::arg("marker"),
+           py::arg("result_missing"), py::arg("extrapolate"),
            py::arg("min_coverage") = 0.0)
       .def(py::pickle([](const SourcePlan& p) { return p.state(); },
                       [](const py::tuple& t) {

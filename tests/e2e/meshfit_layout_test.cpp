@@ -182,3 +182,83 @@ TEST(MeshfitLayout, WrapsAtTheFirstLongitudePlusATurn) {
             << "row " << row << " column " << column;
   }
 }
+
+namespace {
+
+// The value of meridian k (longitude 2.5 k, k = 0 .. 143) in row j of
+// record t, with holes next to the 0 meridian, the 180 meridian and the 30
+// meridian (where the layouts below begin their rows and store their
+// seams), runs of holes across each of them, a wholly missing row and a
+// band of scattered holes.
+double meridian_value(long t, size_t j, size_t k) {
+  const struct {
+    size_t row, first, last;  // meridians first .. last, across 0 circularly
+  } holes[] = {{3, 142, 1},    {5, 71, 73}, {7, 11, 12},  {9, 0, 0},
+               {11, 143, 143}, {13, 1, 1},  {15, 72, 72}, {17, 12, 12},
+               {19, 0, 143},   {23, 140, 2}};
+  for (const auto& h : holes) {
+    const bool in = h.first <= h.last ? k >= h.first && k <= h.last
+                                      : k >= h.first || k <= h.last;
+    if (j == h.row && in) return -999.0;
+  }
+  if (j > 30 && j < 40 && (k * 5 + j + static_cast<size_t>(t)) % 7 == 0)
+    return -999.0;
+  return 10.0 * static_cast<double>(t) +
+         std::cos(0.1 * static_cast<double>(j)) +
+         0.001 * static_cast<double>((k * 37) % 1009);
+}
+
+// The same field stored from longitude `first` in `n` columns of 2.5
+// degrees (145 with the seam stored twice).
+File meridians_from(double first, long n) {
+  const std::vector<double> lat = fixture::ramp(36, -87.5, 5);
+  const std::vector<double> lon = fixture::ramp(n, first, 2.5);
+  std::vector<double> data;
+  for (long t = 0; t < kRecords; ++t)
+    for (size_t j = 0; j < lat.size(); ++j)
+      for (double x : lon) {
+        const long k = std::lround(std::fmod(x + 720.0, 360.0) / 2.5) % 144;
+        data.push_back(meridian_value(t, j, static_cast<size_t>(k)));
+      }
+  return fixture::monthly(lat, lon, kRecords, "tmp", data);
+}
+
+}  // namespace
+
+// The same data in every layout gives the same bytes in every mode, also
+// with holes next to the first, the last and the seam column and runs of
+// holes across them, which the gap filling of --missing=fill fills from
+// both sides in every layout (the ring of a global row has no ends).
+TEST(MeshfitLayout, SameDataGivesTheSameOutputInEveryLayout) {
+  const struct {
+    const char* name;
+    double first;
+    long n;
+  } layouts[] = {
+      {"0 .. 360, the seam stored twice", 0, 145},
+      {"-180 .. 177.5", -180, 144},
+      {"-180 .. 180, the seam stored twice", -180, 145},
+      {"30 .. 387.5", 30, 144},
+      {"30 .. 390, the seam stored twice", 30, 145},
+  };
+  const std::vector<std::string> options[] = {
+      {},
+      {"--missing=propagate"},
+      {"--missing=fill"},
+      {"--missing=fill", "--no-extrapolate"}};
+  for (const char* res : {"0.5", "1.0"}) {
+    for (const auto& o : options) {
+      TempDir dir;
+      const std::string want =
+          regridded(dir, "from_0", res, meridians_from(0, 144), o);
+      ASSERT_FALSE(want.empty());
+      for (const auto& l : layouts) {
+        SCOPED_TRACE(std::string(l.name) + " " + res +
+                     (o.empty() ? "" : " " + o[0]));
+        EXPECT_TRUE(regridded(dir, "stored", res, meridians_from(l.first, l.n),
+                              o) == want)
+            << "the outputs differ";
+      }
+    }
+  }
+}

@@ -199,3 +199,51 @@ def test_missing_modes_equal_meshfit(tmp_path, layout, res, mode,
         np.testing.assert_array_equal(np.isnan(decoded), missing)
         np.testing.assert_array_equal(bits(decoded.values[~missing]),
                                       bits(expected[~missing]))
+
+
+# Regional sources: a box of 120 degrees, a box across the prime meridian
+# and a window of 2 degrees round an island.
+REGIONAL = {
+    "box 190 .. 310": (ramp(25, 15, 2.5), ramp(49, 190, 2.5), 190, 310),
+    "box -10 .. 10, north to south": (ramp(11, 5, -1), ramp(21, -10, 1),
+                                      350, 10),
+    "island window 204 .. 206": (ramp(3, 19, 0.5), ramp(201, 204, 0.01),
+                                 204, 206),
+}
+
+
+@needs_meshfit
+@pytest.mark.parametrize("res", ["0.5", "1.0"])
+@pytest.mark.parametrize("region", sorted(REGIONAL))
+@pytest.mark.parametrize("options", [(), ("--missing=propagate",),
+                                     ("--missing=fill", "--no-extrapolate")])
+def test_regional_sources_are_missing_outside_their_box(tmp_path, region,
+                                                        res, options):
+    lat, lon, west, east = REGIONAL[region]
+    source = tmp_path / "in.nc"
+    data = stored_values(2, lat.size, lon.size)
+    data[0, 1, 3] = MISSING
+    write_monthly(source, lat, lon, data, "f8", "f8", missing=True)
+    expected = meshfit(tmp_path, source, res, *options)
+    with netCDF4.Dataset(tmp_path / f"out{res}{''.join(options)}.nc") as nc:
+        assert nc["tas"].missing_value == nc["tas"]._FillValue == MISSING
+        out_lat, out_lon = nc["lat"][:], nc["lon"][:]
+    inside_lon = ((out_lon >= west) & (out_lon <= east) if west < east else
+                  (out_lon >= west) | (out_lon <= east))
+    inside_lat = (out_lat >= lat.min()) & (out_lat <= lat.max())
+    inside = inside_lat[:, None] & inside_lon[None, :]
+    assert (expected[:, ~inside] == MISSING).all()
+    assert (expected[1][inside] != MISSING).all()
+
+    mode = options[0].split("=")[1] if options else "blend"
+    extrapolate = "--no-extrapolate" not in options
+    with xr.open_dataset(source, mask_and_scale=False) as ds:
+        raw = mgx.to_grid(ds["tas"], float(res), missing=mode,
+                          extrapolate=extrapolate)
+        np.testing.assert_array_equal(bits(raw), bits(expected))
+    with xr.open_dataset(source) as ds:
+        decoded = mgx.to_grid(ds["tas"], float(res), missing=mode,
+                              extrapolate=extrapolate)
+        assert np.isnan(decoded.values[:, ~inside]).all()
+        np.testing.assert_array_equal(bits(decoded.values[1][inside]),
+                                      bits(expected[1][inside]))

@@ -283,7 +283,8 @@ def unnamed_latitude():
     (lambda: mgx.to_grid(field(), {"lat": [0, np.nan], "lon": [0]}),
      ValueError, "Target longitudes and latitudes should be finite"),
     (lambda: mgx.to_grid(field(), 0.5, missing="skip"), ValueError,
-     "missing = 'skip': it should be one of 'propagate', 'fill' or 'blend'"),
+     "missing = 'skip': Missing mode should be one of blend, propagate or "
+     "fill"),
     # What meshfit refuses, with its message.
     (lambda: mgx.to_grid(field(lat=np.array([0.0, 10, 5])), 0.5),
      ValueError, "^Latitudes should be finite and strictly ascending$"),

@@ -109,3 +109,32 @@ TEST(Array3, LayersAreIndependent) {
   }
   EXPECT_NE(s.layers[0]->data, s.layers[1]->data);
 }
+
+// The one check of sizes before containers are made from sizes that come
+// from outside: every count and the cells of all layers within int.
+TEST(FitsIntSizes, EachCountAndTheProduct) {
+  const long max = 2147483647L;
+  const struct {
+    long nx, ny, layers;
+    bool fits;
+  } cases[] = {
+      {720, 360, 12, true},
+      {0, 0, 0, true},
+      {max, 1, 1, true},
+      {max / 12, 1, 12, true},
+      {max / 12 + 1, 1, 12, false},
+      {65536, 65536, 1, false},
+      {46341, 46341, 1, false},
+      {46340, 46340, 1, true},
+      {max + 1, 0, 1, false},
+      {0, max + 1, 1, false},
+      {1, 1, max + 1, false},
+      {-1, 4, 1, false},
+      {4, -1, 1, false},
+      {4, 4, -1, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fits_int_sizes(c.nx, c.ny, c.layers), c.fits)
+        << c.nx << " x " << c.ny << " x " << c.layers;
+  EXPECT_TRUE(fits_int_sizes(46340, 46340));
+}

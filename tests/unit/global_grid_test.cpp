@@ -368,3 +368,184 @@ TEST(GlobalGrid, TargetsInAnyOrderGiveTheCellsOfTheAscendingTarget) {
             << "row " << m << " column " << l;
   }
 }
+
+// Which sources close the circle: every global shape, however it is stored
+// or spaced, and neither a box of 120 degrees nor a window round an island.
+TEST(GlobalGrid, ClassifiesGlobalAndRegionalSources) {
+  std::vector<float> uneven;  // steps of 1 and 2 degrees in turn
+  for (float x = 0; x < 359; x += uneven.size() % 2 == 0 ? 1.0f : 2.0f)
+    uneven.push_back(x);
+  std::vector<float> gaussian_lat;
+  for (int k = 0; k < 94; ++k)
+    gaussian_lat.push_back(
+        static_cast<float>(88.54 * std::cos(M_PI * (k + 0.5) / 94)));
+  const struct {
+    const char* name;
+    std::vector<float> lat, lon;
+    bool regional;
+    float west, east;
+  } cases[] = {
+      {"0 .. 357.5", {-60, 60}, ramp(144, 0, 2.5f), false, 0, 357.5f},
+      {"0 .. 360 with the seam", {-60, 60}, ramp(145, 0, 2.5f), false, 0, 360},
+      {"-180 .. 177.5", {-60, 60}, ramp(144, -180, 2.5f), false, -180, 177.5f},
+      {"-180 .. 180 with the seam",
+       {-60, 60},
+       ramp(145, -180, 2.5f),
+       false,
+       -180,
+       180},
+      {"1.25 .. 358.75",
+       {-60, 60},
+       ramp(144, 1.25f, 2.5f),
+       false,
+       1.25f,
+       358.75f},
+      {"1.25 .. 361.25 with the seam",
+       {-60, 60},
+       ramp(145, 1.25f, 2.5f),
+       false,
+       1.25f,
+       361.25f},
+      {"30 .. 387.5", {-60, 60}, ramp(144, 30, 2.5f), false, 30, 387.5f},
+      {"30 .. 390 with the seam",
+       {-60, 60},
+       ramp(145, 30, 2.5f),
+       false,
+       30,
+       390},
+      {"Gaussian T62", gaussian_lat, ramp(192, 0, 1.875f), false, 0, 358.125f},
+      {"unevenly spaced", {-60, 60}, uneven, false, 0, uneven.back()},
+      {"a global grid short of one column",
+       {-60, 60},
+       ramp(143, 0, 2.5f),
+       false,
+       0,
+       355},
+      {"a single longitude", {-60, 60}, {90}, false, 90, 90},
+      {"a box of 120 degrees, 190 .. 310",
+       {15, 60},
+       ramp(49, 190, 2.5f),
+       true,
+       190,
+       310},
+      {"a box across the prime meridian, -10 .. 10",
+       {-5, 5},
+       ramp(21, -10, 1),
+       true,
+       -10,
+       10},
+      {"an island window of 2 degrees",
+       {19.0f, 19.5f, 20.0f},
+       ramp(201, 204, 0.01f),
+       true,
+       204,
+       206},
+      {"a global grid short of three columns",
+       {-60, 60},
+       ramp(141, 0, 2.5f),
+       true,
+       0,
+       350},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalGridPlan plan;
+    ASSERT_EQ(plan_global_grid(c.lon, c.lat, kLon, kLat, plan), nullptr);
+    EXPECT_EQ(plan.regional, c.regional);
+    EXPECT_EQ(plan.west, c.west);
+    EXPECT_EQ(plan.east, c.east);
+    EXPECT_EQ(plan.south, std::min(c.lat.front(), c.lat.back()));
+    EXPECT_EQ(plan.north, std::max(c.lat.front(), c.lat.back()));
+    EXPECT_EQ(plan.target_outside.size(), c.regional ? kLon.size() : 0u);
+  }
+}
+
+// A regional source: every target outside its box is missing, in every
+// missing mode and with or without extrapolation; every target inside it
+// keeps the value of the wrap-around regridding, bit for bit.
+TEST(GlobalGrid, TargetsOutsideARegionalBoxAreMissing) {
+  const struct {
+    const char* name;
+    std::vector<float> lat, lon;
+    float west, east;  // the box in 0 .. 360, west > east across 0
+  } cases[] = {
+      {"190 .. 310, north to south", ramp(19, 60, -2.5f), ramp(49, 190, 2.5f),
+       190, 310},
+      {"-10 .. 10", ramp(11, -5, 1), ramp(21, -10, 1), 350, 10},
+      {"350 .. 370", ramp(11, -5, 1), ramp(21, 350, 1), 350, 10},
+  };
+  const MissingMode modes[] = {MissingMode::blend, MissingMode::propagate,
+                               MissingMode::fill};
+  std::vector<float> descending(kLat.rbegin(), kLat.rend());
+  const std::vector<float> from_m180 = ramp(360, -180, 1);
+  for (const auto& c : cases) {
+    const int nlat = static_cast<int>(c.lat.size());
+    const int nlon = static_cast<int>(c.lon.size());
+    std::vector<float> stored = stored_record(nlat, nlon);
+    stored[5] = stored[static_cast<size_t>(nlon) + 7] = -999.0f;
+    for (const auto* target_lon : {&kLon, &from_m180}) {
+      GlobalGridPlan plan;
+      ASSERT_EQ(plan_global_grid(c.lon, c.lat, *target_lon, descending, plan),
+                nullptr);
+      ASSERT_TRUE(plan.regional);
+      GlobalGridPlan as_global = plan;
+      as_global.regional = false;
+      for (MissingMode mode : modes) {
+        for (bool extrapolate : {true, false}) {
+          SCOPED_TRACE(std::string(c.name) + " mode " +
+                       std::to_string(static_cast<int>(mode)) +
+                       (extrapolate ? "" : " without extrapolation"));
+          RegridOptions o;
+          o.missing = mode;
+          o.extrapolate = extrapolate;
+          const std::vector<float> got = regrid_stored(plan, stored, o);
+          const std::vector<float> today = regrid_stored(as_global, stored, o);
+          long inside = 0, outside = 0;
+          for (size_t m = 0; m < descending.size(); ++m)
+            for (size_t l = 0; l < target_lon->size(); ++l) {
+              float x = (*target_lon)[l];
+              if (x < 0) x += 360;
+              const float y = descending[m];
+              const bool in_lon = c.west < c.east ? x >= c.west && x <= c.east
+                                                  : x >= c.west || x <= c.east;
+              const bool in = in_lon && y >= plan.south && y <= plan.north;
+              const size_t k = m * target_lon->size() + l;
+              if (in) {
+                ++inside;
+                ASSERT_EQ(fixture::bits(got[k]), fixture::bits(today[k]))
+                    << "row " << m << " column " << l;
+              } else {
+                ++outside;
+                ASSERT_EQ(got[k], -999.0f) << "row " << m << " column " << l;
+              }
+            }
+          EXPECT_GT(inside, 0);
+          EXPECT_GT(outside, 0);
+        }
+      }
+    }
+  }
+}
+
+// A hole across the ends of a global row in the regridding's order (the
+// first and last columns of 0 .. 315) is one run of the ring, filled from
+// both sides: 315 from 270 to the west, 0 from 45 to the east.
+TEST(GlobalGrid, FillTakesAHoleAcrossTheSeamFromBothSides) {
+  const std::vector<float> lon = ramp(8, 0, 45);
+  const std::vector<float> lat = {-30, 30};
+  std::vector<float> stored = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8};
+  for (size_t row : {0u, 8u}) stored[row + 7] = stored[row] = -999.0f;
+  // 292.5 halfway from 270 (7) to 315, its nearest column 270; 337.5 and
+  // 15 nearest the holes; 30 two thirds from 0 to 45 (2), nearest 45.
+  GlobalGridPlan plan;
+  ASSERT_EQ(
+      plan_global_grid(lon, lat, {292.5f, 337.5f, 15.0f, 30.0f}, {0}, plan),
+      nullptr);
+  RegridOptions o;
+  o.missing = MissingMode::fill;
+  const std::vector<float> got = regrid_stored(plan, stored, o);
+  EXPECT_EQ(got[0], 7.0f);  // 315 took 7 from the west (from 2: 4.5)
+  EXPECT_EQ(got[1], -999.0f);
+  EXPECT_EQ(got[2], -999.0f);
+  EXPECT_EQ(got[3], 2.0f);  // 0 took 2 from the east (from 7: 3.67)
+}

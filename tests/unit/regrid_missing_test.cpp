@@ -212,3 +212,22 @@ TEST(RegridMissing, FillOnTargetsAsDenseAsTheSource) {
   EXPECT_EQ(mask_of(dst),
             (std::vector<std::string>{"...x...........x", "................"}));
 }
+
+// The modes' names, which the tool's option and the Python package both
+// take from the library, and the refusal that lists them.
+TEST(RegridMissing, ModeNames) {
+  for (const MissingModeName& named : MISSING_MODE_NAMES) {
+    MissingMode mode = named.mode == MissingMode::blend ? MissingMode::fill
+                                                        : MissingMode::blend;
+    EXPECT_TRUE(find_missing_mode(named.name, mode)) << named.name;
+    EXPECT_EQ(mode, named.mode) << named.name;
+    EXPECT_NE(std::string(MISSING_MODE_REFUSAL).find(named.name),
+              std::string::npos)
+        << named.name;
+  }
+  for (const char* name : {"", "Blend", "blend ", "propagat", "none"}) {
+    MissingMode mode = MissingMode::fill;
+    EXPECT_FALSE(find_missing_mode(name, mode)) << name;
+    EXPECT_EQ(mode, MissingMode::fill) << name;
+  }
+}

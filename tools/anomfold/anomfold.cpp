@@ -101,13 +101,10 @@ void add_month(const Array3& base, const Array3& anom, Array3& out, int m) {
 // (or of a series shorter than a year), which get no sums: every cell is
 // missing. They are written like any other record, because the library does
 // not fill the output.
-void write_missing_records(NcVar* var, long first, long ntime, int ny,
-                           long nlon) {
-  const std::vector<float> row(static_cast<std::size_t>(nlon), MISSING);
+void write_missing_records(NcVar* var, long first, long ntime, Array& grid) {
+  grid.reset();
   for (long t = first; t < ntime; ++t) {
-    for (int j = 0; j < ny; ++j)
-      if (!gridfile::write_row(var, t, j, nlon, row.data()))
-        fail("Failed writing data");
+    gridfile::write_record(var, t, grid);
     terminal::update_progress(t + 1);
   }
 }
@@ -124,8 +121,8 @@ int main(int argc, char** argv) {
   const char* out_path = argv[4];
   gridfile::refuse_overwrite(out_path, base_path);
   gridfile::refuse_overwrite(out_path, anom_path);
-  gridfile::refuse_truncated(base_path);
-  gridfile::refuse_truncated(anom_path);
+  gridfile::refuse_damaged_input(base_path);
+  gridfile::refuse_damaged_input(anom_path);
 
   NcFile base_file(base_path, NcFile::ReadOnly);
   NcFile anom_file(anom_path, NcFile::ReadOnly);
@@ -166,8 +163,7 @@ int main(int argc, char** argv) {
   std::vector<float> lat(static_cast<std::size_t>(nlat));
   gridfile::read_axis(lon_var, nlon, lon.data());
   gridfile::read_axis(lat_var, nlat, lat.data());
-  out.lat->put(lat.data(), nlat);
-  out.lon->put(lon.data(), nlon);
+  gridfile::write_axes(out, lat, lon);
 
   terminal::start_progress("anomfold", ntime, "records");
   // The anomaly and output stacks serve every year in turn: each year's
@@ -181,14 +177,12 @@ int main(int argc, char** argv) {
     // still in the processor's cache; no cell depends on another month.
     for (int m = 0; m < MONTHS; ++m) {
       add_month(base, anom, sum, m);
-      for (int j = 0; j < ny; ++j)
-        if (!gridfile::write_row(out.data, first + m, j, nlon,
-                                 sum.layers[m]->rows[j]))
-          fail("Failed writing data");
+      gridfile::write_record(out.data, first + m, *sum.layers[m]);
       terminal::update_progress(first + m + 1);
     }
   }
-  write_missing_records(out.data, first, ntime, ny, nlon);
+  // The sums' first month is free once the years are written.
+  write_missing_records(out.data, first, ntime, *sum.layers[0]);
   terminal::finish_progress();
 
   gridfile::write_time_axis(out.time, ntime);

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   const bool clamp_max = parse_clamp_type(argv[3]);
   // Rows rewritten from the zeros read past the end of a cut file could not
   // be told from data.
-  gridfile::refuse_truncated(path);
+  gridfile::refuse_damaged_input(path);
 
   NcFile file(path, NcFile::Write);
   if (!file.is_valid())

@@ -20,7 +20,6 @@
 #include "grid/cell_remap.h"
 #include "grid/global_grid.h"
 #include "grid/resolution.h"
-#include "gridfile/bounds.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/lookup.h"
@@ -59,9 +58,8 @@ constexpr char ABOUT[] =
     "  --min-coverage=F     with conservative: -999.0 where less than the\n"
     "                       fraction F (0 < F <= 1) of a target is covered\n"
     "The last two methods take cell bounds from the input's lat_bnds and\n"
-    "lon_bnds (or a bounds attribute), and declare -999.0 missing.\n";
-constexpr char MODE_FAULT[] =
-    "Missing mode should be one of blend, propagate or fill";
+    "lon_bnds (or a bounds attribute), refuse the options of bilinear and\n"
+    "declare -999.0 missing.\n";
 
 // The target grid's size: its number of columns (longitudes) and rows
 // (latitudes). Process-wide settings, named as the project names its
@@ -79,33 +77,19 @@ int read_options(int argc, char** argv, RegridOptions& options,
                  MethodChoice& choice) {
   constexpr char MISSING[] = "--missing=";
   constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
-  const struct {
-    const char* name;
-    MissingMode mode;
-  } modes[] = {{"blend", MissingMode::blend},
-               {"propagate", MissingMode::propagate},
-               {"fill", MissingMode::fill}};
   int k = 1;
   bool bilinear_options = false;
   for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
     const char* arg = argv[k];
-    bilinear_options = bilinear_options ||
-                       std::strncmp(arg, "--missing", 9) == 0 ||
-                       std::strcmp(arg, "--no-extrapolate") == 0;
     if (read_method_option(arg, choice)) continue;
+    bilinear_options = true;
     if (std::strcmp(arg, "--no-extrapolate") == 0) {
       options.extrapolate = false;
     } else if (std::strcmp(arg, "--missing") == 0) {
-      fail(MODE_FAULT);
+      fail(MISSING_MODE_REFUSAL);
     } else if (std::strncmp(arg, MISSING, MISSING_LENGTH) == 0) {
-      const char* name = arg + MISSING_LENGTH;
-      bool known = false;
-      for (const auto& m : modes)
-        if (std::strcmp(name, m.name) == 0) {
-          options.missing = m.mode;
-          known = true;
-        }
-      if (!known) fail(MODE_FAULT);
+      if (!find_missing_mode(arg + MISSING_LENGTH, options.missing))
+        fail(MISSING_MODE_REFUSAL);
     } else {
       fail(USAGE);
     }
@@ -126,9 +110,7 @@ struct Axes {
 struct Regridding {
   GlobalGridPlan plan;
   RegridOptions options;
-  MethodChoice choice;
-  CellRemap cells;
-  CellOptions cell_options;
+  CellMethod cells;
   std::vector<float> stored_row;
   long missing_cells = 0;
   long source_cells = 0;
@@ -139,7 +121,7 @@ void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
   Array source(r.plan.nlon(), r.plan.nlat(), 0.0f);
   if (!read_source_record(in, t, r.plan, r.stored_row, source))
     fail("Failed reading data");
-  const bool bilinear = r.choice.method == RemapMethod::bilinear;
+  const bool bilinear = r.cells.choice.method == RemapMethod::bilinear;
   if (bilinear && r.options.missing == MissingMode::blend) {
     r.missing_cells += count_cells_equal(source, gridfile::MISSING);
     r.source_cells += source.size;
@@ -148,34 +130,15 @@ void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
   if (bilinear)
     r.plan.regrid(source, target, r.options);
   else
-    r.cells.regrid(source, target, r.cell_options);
+    r.cells.remap.regrid(source, target, r.cells.options);
   r.plan.put_back(target);
-  for (int j = 0; j < target.ny; ++j)
-    if (!gridfile::write_row(out, t, j, target.nx, target.rows[j]))
-      fail("Failed writing data");
-}
-
-// Plans the cell method of the run on the source cells (from the input's
-// bounds where it has them) and the target cells.
-void plan_cells(const NcFile& in, const gridfile::InputGrid& grid,
-                const char* path, const Axes& stored, const Axes& dst,
-                Regridding& r) {
-  GridBounds bounds;
-  bounds.lon = gridfile::read_bounds(in, grid.lon, "lon", grid.nlon, path);
-  bounds.lat = gridfile::read_bounds(in, grid.lat, "lat", grid.nlat, path);
-  r.cell_options.min_coverage = r.choice.min_coverage;
-  r.cell_options.missing_value = gridfile::MISSING;
-  if (const char* fault = plan_cell_remap(r.plan, r.choice.method, stored.lon,
-                                          bounds, dst.lon, {}, r.cells))
-    fail(fault);
+  gridfile::write_record(out, t, target);
 }
 
 // After a blended run over a source holding -999.0: one line on standard
 // error that says how many cells were blended and how to keep them missing.
 void note_blended(const Regridding& r) {
-  if (r.choice.method != RemapMethod::bilinear ||
-      r.options.missing != MissingMode::blend || r.missing_cells == 0)
-    return;
+  if (r.options.missing != MissingMode::blend || r.missing_cells == 0) return;
   std::fprintf(stderr,
                "meshfit: %ld of %ld source cells hold -999.0 and were "
                "blended with their neighbours; --missing=propagate or "
@@ -189,7 +152,7 @@ int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
   Regridding r;
   r.options.missing_value = gridfile::MISSING;
-  const int first = read_options(argc, argv, r.options, r.choice);
+  const int first = read_options(argc, argv, r.options, r.cells.choice);
   if (argc - first != 4) fail(USAGE);
   ending::exit_on_out_of_memory();
   const Resolution* res = find_resolution(argv[first]);
@@ -199,9 +162,9 @@ int main(int argc, char** argv) {
   const char* out_path = argv[first + 3];
   const bool declare_missing = r.options.missing != MissingMode::blend ||
                                !r.options.extrapolate ||
-                               r.choice.method != RemapMethod::bilinear;
+                               r.cells.choice.method != RemapMethod::bilinear;
   gridfile::refuse_overwrite(out_path, in_path);
-  gridfile::refuse_truncated(in_path);
+  gridfile::refuse_damaged_input(in_path);
 
   NcFile in_file(in_path, NcFile::ReadOnly);
   gridfile::lock_shared(in_file, in_path);
@@ -242,11 +205,13 @@ int main(int argc, char** argv) {
   if (const char* fault =
           plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
     fail(fault);
-  if (r.choice.method != RemapMethod::bilinear)
-    plan_cells(in_file, grid, in_path, stored, dst, r);
+  plan_cell_method(in_file, grid, in_path, stored.lon, dst.lon, r.plan,
+                   r.cells);
+  // Targets outside a regional source's box are missing in every mode.
+  if (r.plan.regional && !declare_missing)
+    gridfile::declare_missing_value(out.data);
 
-  out.lat->put(dst.lat.data(), OUT_LAT);
-  out.lon->put(dst.lon.data(), OUT_LON);
+  gridfile::write_axes(out, dst.lat, dst.lon);
 
   const long ntime = time_dim->size();
   terminal::start_progress("meshfit", ntime, "records");

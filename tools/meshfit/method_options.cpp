@@ -1,4 +1,4 @@
-// meshfit's --method and --min-coverage.
+// meshfit's --method and --min-coverage, and the planning of the cells.
 #include "tools/meshfit/method_options.h"
 
 #include <cmath>
@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "ending/ending.h"
+#include "grid/global_grid.h"
+#include "gridfile/bounds.h"
+#include "gridfile/gridfile.h"
+#include "gridfile/lookup.h"
 
 namespace {
 
@@ -27,18 +31,17 @@ bool read_method_option(const char* arg, MethodChoice& choice) {
   bool bare = false;
   if (const char* name = value_of(arg, METHOD, bare)) {
     if (!find_remap_method(name, choice.method))
-      ending::fail("Method should be one of bilinear, conservative or nearest");
+      ending::fail(REMAP_METHOD_REFUSAL);
     return true;
   }
-  if (bare)
-    ending::fail("Method should be one of bilinear, conservative or nearest");
+  if (bare) ending::fail(REMAP_METHOD_REFUSAL);
   const char* text = value_of(arg, COVERAGE, bare);
   if (text == nullptr && !bare) return false;
   char* end = nullptr;
   const double f = text == nullptr ? NAN : std::strtod(text, &end);
   if (text == nullptr || *text == '\0' || *end != '\0' ||
       !valid_min_coverage(f))
-    ending::fail("Minimum coverage should be a number above 0 and at most 1");
+    ending::fail(MIN_COVERAGE_REFUSAL);
   choice.min_coverage = f;
   choice.min_coverage_given = true;
   return true;
@@ -51,4 +54,19 @@ void refuse_options_of_other_methods(const MethodChoice& choice,
         "--missing and --no-extrapolate are options of --method=bilinear");
   if (choice.min_coverage_given && choice.method != RemapMethod::conservative)
     ending::fail("--min-coverage is an option of --method=conservative");
+}
+
+void plan_cell_method(const NcFile& in, const gridfile::InputGrid& grid,
+                      const char* path, const std::vector<float>& stored_lon,
+                      const std::vector<float>& target_lon,
+                      const GlobalGridPlan& plan, CellMethod& cells) {
+  if (cells.choice.method == RemapMethod::bilinear) return;
+  GridBounds bounds;
+  bounds.lon = gridfile::read_bounds(in, grid.lon, "lon", grid.nlon, path);
+  bounds.lat = gridfile::read_bounds(in, grid.lat, "lat", grid.nlat, path);
+  cells.options.min_coverage = cells.choice.min_coverage;
+  cells.options.missing_value = gridfile::MISSING;
+  if (const char* fault = plan_cell_remap(plan, cells.choice.method, stored_lon,
+                                          bounds, target_lon, {}, cells.remap))
+    ending::fail(fault);
 }
