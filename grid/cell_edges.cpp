@@ -94,6 +94,11 @@ void lat_cells_from_centres(const std::vector<float>& y, AxisCells& cells) {
   }
   cells.lo[0] = 2.0 * y[0] - cells.hi[0];
   cells.hi[n - 1] = 2.0 * y[n - 1] - cells.lo[n - 1];
+  // An outer edge nearer to its pole than its row is high reaches the pole:
+  // no sliver of the cap is left without a cell.
+  if (cells.lo[0] + POLE < cells.hi[0] - cells.lo[0]) cells.lo[0] = -POLE;
+  if (POLE - cells.hi[n - 1] < cells.hi[n - 1] - cells.lo[n - 1])
+    cells.hi[n - 1] = POLE;
   for (size_t k = 0; k < n; ++k) {
     cells.lo[k] = std::min(POLE, std::max(-POLE, cells.lo[k]));
     cells.hi[k] = std::min(POLE, std::max(-POLE, cells.hi[k]));

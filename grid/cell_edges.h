@@ -9,8 +9,11 @@
 //
 //   - from coordinates, an edge lies halfway between two neighbouring
 //     coordinates; the outer edge of an outermost row lies as far beyond it
-//     as the edge on its other side (2 lat0 - edge1, as other tools place
-//     it), and every latitude edge is clipped to -90 .. 90. Longitudes lie
+//     as the edge on its other side (2 lat0 - edge1), or at the pole when
+//     that leaves less than the row's own height between it and the pole
+//     (a global grid's polar rows reach the poles, whatever their offset;
+//     a regional grid's stop half a row beyond their latitude), and every
+//     latitude edge is clipped to -90 .. 90. Longitudes lie
 //     on a circle: a global grid (as plan_global_grid() classifies the
 //     source, and longitudes_close_the_circle() the target) closes on
 //     itself, and the edge across the wrap lies halfway in that gap too;

@@ -110,7 +110,8 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
 
 // Global means kept within 1e-6 and a constant field kept exactly, polar
 // rows and seam included, from fine to coarse and back, and onto meshfit's
-// 1.0 degree target whose rows sit a quarter degree off.
+// 1.0 degree target whose rows sit a quarter degree off (its top row,
+// 88.75 .. 89.75 by halves, reaches the pole).
 TEST(Conservative, KeepsTheGlobalMeanAndConstants) {
   const struct {
     const char* name;
@@ -139,10 +140,8 @@ TEST(Conservative, KeepsTheGlobalMeanAndConstants) {
                   static_cast<int>(c.lon.size()));
     const double target_mean =
         area_mean(t, r.out, r.plan.target_row, r.plan.target_column, tn);
-    // meshfit's 1.0 degree target leaves the cap above 89.75 uncovered.
-    if (c.tlat.back() + 0.5f >= 90) {
-      EXPECT_NEAR(target_mean / source_mean, 1.0, 1e-6);
-    }
+    // meshfit's 1.0 degree target too: its top row reaches the pole.
+    EXPECT_NEAR(target_mean / source_mean, 1.0, 1e-6);
 
     const std::vector<float> flat(src.size(), 273.15f);
     r.again(flat);
@@ -162,9 +161,10 @@ TEST(Conservative, WeighsOverlapsAndLeavesOutMissingCells) {
   const std::vector<float> stored = {0, 10, 20, 30, 100, 110, 120, 130};
   const std::vector<float> tlon = {45, 135, 225, 315}, tlat = {-22.5f, 67.5f};
   Remapped r = remap(RemapMethod::conservative, lon, lat, stored, tlon, tlat);
-  // Target rows: edges -67.5, 22.5 and 90 (112.5 clipped).
+  // Target rows: edges -90 (-67.5 lies nearer the pole than the row is
+  // high), 22.5 and 90 (112.5 clipped).
   const double rad = 3.14159265358979323846 / 180;
-  const double below = 0 - std::sin(-67.5 * rad);
+  const double below = 0 - std::sin(-90 * rad);
   const double above = std::sin(22.5 * rad) - 0;
   const double row0 =
       (below * (45 * 0.0 + 45 * 10.0) + above * (45 * 100.0 + 45 * 110.0)) /
@@ -319,6 +319,27 @@ TEST(CellEdges, TakesAndChecksBounds) {
       "Target latitude bounds should be monotone and contiguous");
 }
 
+// The outer edges of the outermost rows: at the pole when it lies nearer
+// than a row's height (meshfit's 1.0 degree rows, -89.75 .. 89.25), half a
+// row beyond otherwise (a band from 21.25 to 58.75 by 2.5).
+TEST(CellEdges, OuterRowsReachThePoleOrStopHalfARowBeyond) {
+  const struct {
+    std::vector<float> lat;
+    double south, north;
+  } cases[] = {{ramp(180, -89.75f, 1), -90, 90},
+               {ramp(16, 21.25f, 2.5f), 20, 60},
+               {ramp(72, 88.75f, -2.5f), -90, 90}};
+  for (const auto& c : cases) {
+    GlobalGridPlan plan;
+    const std::vector<float> lon = ramp(144, 0, 2.5f);
+    ASSERT_EQ(plan_global_grid(lon, c.lat, lon, c.lat, plan), nullptr);
+    GridCells cells;
+    ASSERT_EQ(plan_source_cells(plan, lon, {}, cells), nullptr);
+    EXPECT_EQ(cells.lat.lo.front(), c.south);
+    EXPECT_EQ(cells.lat.hi.back(), c.north);
+  }
+}
+
 // Nearest: the value of the containing cell, copied; a point on an edge goes
 // east (north); the wrap; a region's outside and its missing cells.
 TEST(Nearest, CopiesTheContainingCell) {
@@ -341,6 +362,13 @@ TEST(Nearest, CopiesTheContainingCell) {
       remap(RemapMethod::nearest, rlon, lat, rcodes, {4, 5, 35, 36, 200}, {10});
   const std::vector<float> inside = {MISSING, 4, 6, MISSING, MISSING};
   EXPECT_EQ(region.out, inside);
+  // Columns at 0, 90 and 180 leave a gap of twice their step: global, as
+  // the plan classifies them, so the cells close round the circle with an
+  // edge at 270.
+  const Remapped closed = remap(RemapMethod::nearest, {0, 90, 180}, lat,
+                                {1, 2, 3, 4, 5, 6}, {269, 271}, {10});
+  const std::vector<float> around = {6, 4};
+  EXPECT_EQ(closed.out, around);
   // Conservative on the same region: a target (-80 .. 100 east, a single
   // row from pole to pole) partly outside it is the mean of the part
   // inside, one wholly outside missing.
