@@ -25,6 +25,7 @@ void start_list(OverlapList& list, size_t targets) {
   list.extent.assign(targets, 0.0);
   list.total.assign(targets, 0.0);
   list.widest = 0;
+  list.uncovered = false;
 }
 
 // Closes the entries of target cell t.
@@ -36,6 +37,7 @@ void end_cell(OverlapList& list, size_t t) {
     total += list.weight[static_cast<size_t>(e)];
   list.total[t] = total;
   list.widest = std::max(list.widest, end - begin);
+  list.uncovered = list.uncovered || end == begin;
   list.first.push_back(end);
 }
 
@@ -161,10 +163,16 @@ void ConservativeWeights::regrid(const Array& source, Array& target,
   std::vector<double> num(nt);
   std::vector<double> den(nt);
   for (int m = 0; m < target.ny; ++m) {
-    std::fill(num.begin(), num.end(), 0.0);
-    std::fill(den.begin(), den.end(), 0.0);
     const size_t mm = static_cast<size_t>(m);
-    for (int e = lat.first[mm]; e < lat.first[mm + 1]; ++e) {
+    float* out = target.rows[m];
+    const int begin = lat.first[mm];
+    const int end = lat.first[mm + 1];
+    if (begin == end) {
+      std::fill(out, out + nt, missing);
+      continue;
+    }
+    bool row_holes = false;
+    for (int e = begin; e < end; ++e) {
       const int k = lat.cell[static_cast<size_t>(e)];
       const double wy = lat.weight[static_cast<size_t>(e)];
       const size_t slot = static_cast<size_t>(k) % window;
@@ -175,13 +183,32 @@ void ConservativeWeights::regrid(const Array& source, Array& target,
             longitude_pass(lon, source.rows[k], source.nx, missing, s, a);
         held[slot] = k;
       }
+      row_holes = row_holes || holes[slot] != 0;
       const double* area = holes[slot] ? a : lon.total.data();
-      for (size_t l = 0; l < nt; ++l) {
-        num[l] += wy * s[l];
-        den[l] += wy * area[l];
+      // The first source row's terms start the sums.
+      if (e == begin) {
+        for (size_t l = 0; l < nt; ++l) {
+          num[l] = wy * s[l];
+          den[l] = wy * area[l];
+        }
+      } else {
+        for (size_t l = 0; l < nt; ++l) {
+          num[l] += wy * s[l];
+          den[l] += wy * area[l];
+        }
       }
     }
-    float* out = target.rows[m];
+    if (min_coverage == 0.0) {
+      // Every quotient is formed, those of no area too, in a loop without
+      // branches; then the targets of no area become missing, which only
+      // rows with missing cells or targets beside a region can hold.
+      for (size_t l = 0; l < nt; ++l)
+        out[l] = static_cast<float>(num[l] / den[l]);
+      if (row_holes || lon.uncovered)
+        for (size_t l = 0; l < nt; ++l)
+          if (!(den[l] > 0.0)) out[l] = missing;
+      continue;
+    }
     const double row_need =
         min_coverage * lat.extent[mm] * (1 - COVERAGE_SLACK);
     for (size_t l = 0; l < nt; ++l) {

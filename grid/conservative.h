@@ -49,6 +49,8 @@ struct OverlapList {
   std::vector<double> total;
   // The most entries of any target cell.
   int widest = 0;
+  // Whether some target cell has no entries (beside a region).
+  bool uncovered = false;
 };
 
 struct ConservativeWeights {
