@@ -125,11 +125,15 @@ bool longitude_pass(const OverlapList& lon, const float* row, int nlon,
   for (size_t l = 0; l < nt; ++l) {
     double s = 0.0;
     double a = 0.0;
+    // A missing cell adds +0.0 to both sums, which leaves them as they
+    // are (neither is ever -0.0): selects rather than a skip, which
+    // missing cells scattered over a row would mispredict.
     for (int e = first[l]; e < first[l + 1]; ++e) {
       const float v = row[cell[e]];
-      if (is_missing(v, missing)) continue;
-      s += weight[e] * static_cast<double>(v);
-      a += weight[e];
+      const bool gone = is_missing(v, missing);
+      const double w = gone ? 0.0 : weight[e];
+      s += w * (gone ? 0.0 : static_cast<double>(v));
+      a += w;
     }
     sums[l] = s;
     areas[l] = a;
@@ -169,6 +173,28 @@ void ConservativeWeights::regrid(const Array& source, Array& target,
     const int end = lat.first[mm + 1];
     if (begin == end) {
       std::fill(out, out + nt, missing);
+      continue;
+    }
+    if (end == begin + 1 && min_coverage == 0.0) {
+      // A target row within one source row: its sums are that row's terms,
+      // and the quotients are formed as they come, the same bits as below.
+      const size_t e = static_cast<size_t>(begin);
+      const int k = lat.cell[e];
+      const double wy = lat.weight[e];
+      const size_t slot = static_cast<size_t>(k) % window;
+      double* s = sums.data() + slot * nt;
+      double* a = areas.data() + slot * nt;
+      if (held[slot] != k) {
+        holes[slot] =
+            longitude_pass(lon, source.rows[k], source.nx, missing, s, a);
+        held[slot] = k;
+      }
+      const double* area = holes[slot] ? a : lon.total.data();
+      for (size_t l = 0; l < nt; ++l)
+        out[l] = static_cast<float>((wy * s[l]) / (wy * area[l]));
+      if (holes[slot] || lon.uncovered)
+        for (size_t l = 0; l < nt; ++l)
+          if (!(area[l] > 0.0)) out[l] = missing;
       continue;
     }
     bool row_holes = false;

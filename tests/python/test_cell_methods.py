@@ -394,3 +394,35 @@ def test_python_refusals_dask_and_pickles():
     np.testing.assert_array_equal(
         bits(again.regrid(da.values, _mg.MissingMode.propagate, [], -np.inf,
                           np.nan, True, 0.5)), bits(eager.values))
+
+
+def test_target_bounds_are_used_and_checked():
+    # A target Dataset's own bounds: those of its midpoints give the same
+    # bits as none, others other values, spoilt ones the target's refusal.
+    lat, lon = ramp(18, -85, 10.0), ramp(36, 0, 10.0)
+    da = xr.DataArray(stored_values(1, lat.size, lon.size),
+                      coords={"lat": lat, "lon": lon},
+                      dims=("time", "lat", "lon"))
+    tlat, tlon = ramp(36, -87.5, 5.0), ramp(72, 2.5, 5.0)
+    plain = mgx.to_grid(da, {"lat": tlat, "lon": tlon},
+                        method="conservative")
+
+    def target(lat_bnds):
+        return xr.Dataset(
+            {"lat_bnds": (("lat", "nv"), lat_bnds),
+             "lon_bnds": (("lon", "nv"),
+                          np.stack([tlon - 2.5, tlon + 2.5], axis=1))},
+            coords={"lat": tlat, "lon": tlon})
+
+    halfway = np.stack([tlat - 2.5, tlat + 2.5], axis=1)
+    same = mgx.to_grid(da, target(halfway), method="conservative")
+    np.testing.assert_array_equal(bits(same), bits(plain))
+    shifted = halfway.copy()
+    shifted[1:, 0] += 1.0
+    shifted[:-1, 1] += 1.0
+    other = mgx.to_grid(da, target(shifted), method="conservative")
+    assert not np.array_equal(other.values, plain.values)
+    shifted[3, 1] += 1.0
+    with pytest.raises(ValueError, match="^Target latitude bounds should be "
+                                         "monotone and contiguous$"):
+        mgx.to_grid(da, target(shifted), method="conservative")
