@@ -87,8 +87,12 @@ def _bounds(obj, axis):
     held = obj.variables if isinstance(obj, xr.Dataset) else obj.coords
     if name not in held:
         if named is not None:
+            hint = ("" if isinstance(obj, xr.Dataset) else
+                    "; regrid the Dataset that holds them, or open it with "
+                    "decode_coords='all' so that they come with the "
+                    "DataArray")
             raise ValueError(f"the coordinate {axis.coord!r} names the bounds "
-                             f"{name!r}, which the object lacks")
+                             f"{name!r}, which the object lacks{hint}")
         return None
     values = np.asarray(held[name].values)
     if values.shape != (coord.size, 2) or not np.issubdtype(
