@@ -82,15 +82,14 @@ def _bounds(obj, axis):
     variable that its "bounds" attribute names (which obj must hold), else
     a variable "<coordinate>_bnds" when obj holds one."""
     coord = obj[axis.coord]
-    named = coord.attrs.get("bounds")
+    # xarray's decode_coords="all" moves the attribute into the encoding.
+    named = coord.attrs.get("bounds", coord.encoding.get("bounds"))
     name = named if named is not None else f"{axis.coord}_bnds"
     held = obj.variables if isinstance(obj, xr.Dataset) else obj.coords
     if name not in held:
         if named is not None:
             hint = ("" if isinstance(obj, xr.Dataset) else
-                    "; regrid the Dataset that holds them, or open it with "
-                    "decode_coords='all' so that they come with the "
-                    "DataArray")
+                    "; regrid the Dataset that holds them")
             raise ValueError(f"the coordinate {axis.coord!r} names the bounds "
                              f"{name!r}, which the object lacks{hint}")
         return None

@@ -268,9 +268,11 @@ def test_bounds_are_used_and_checked(tmp_path):
         with pytest.raises(ValueError, match="names the bounds 'lat_bnds'"):
             mgx.to_grid(ds["tas"], 0.5, method="conservative")
     with xr.open_dataset(source, decode_coords="all") as ds:
-        result = mgx.to_grid(ds["tas"], 0.5, method="conservative")
+        result = mgx.to_grid(ds, 0.5, method="conservative")["tas"]
         np.testing.assert_array_equal(bits(as_missing(result)),
                                       bits(written))
+        with pytest.raises(ValueError, match="names the bounds 'lat_bnds'"):
+            mgx.to_grid(ds["tas"], 0.5, method="conservative")
     half_lat, half_lon = _mg.resolution("0.5")
     grid = cdo_grid(tmp_path / "half.txt", half_lat, half_lon)
     assert_close(written, cdo(tmp_path, "remapcon", grid, source), 1e-5)
