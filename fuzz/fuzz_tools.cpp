@@ -775,15 +775,19 @@ Case make_case(std::uint64_t run_seed, std::uint64_t number,
     c.output = "out.nc";
   } else if (tool == 1) {
     static const char* const grids[] = {"grid1", "grid2", "grid5", "anom1"};
-    c.inputs.push_back(
-        mutated(r, one_of(r, seeds, grids), "in.nc", c.mutations));
+    // Now and then the damaged file is the target grid, of which only the
+    // axes are read, beside a valid input.
+    const bool target = r.chance(15);
+    c.inputs.push_back(mutated(r, one_of(r, seeds, grids),
+                               target ? "target.nc" : "in.nc", c.mutations));
+    if (target) c.inputs.push_back({"in.nc", one_of(r, seeds, grids).bytes});
     // Half the runs with one of the options on missing cells and rows
     // beyond the source, which take other paths through every record.
     static const char* const options[] = {"--missing=propagate",
                                           "--missing=fill", "--no-extrapolate"};
     c.argv = {tools.meshfit};
     if (r.chance(50)) c.argv.push_back(options[r.below(3)]);
-    const std::string res = r.chance(85) ? "1.0" : "0.5";
+    const std::string res = target ? "target.nc" : r.chance(85) ? "1.0" : "0.5";
     c.argv.insert(c.argv.end(), {res, "in.nc", var, "out.nc"});
     c.inputs_stay = true;
     c.output = "out.nc";

@@ -53,11 +53,16 @@ const char* plan_cell_remap(const GlobalGridPlan& plan, RemapMethod method,
 
 void CellRemap::regrid(const Array& source, Array& target,
                        const CellOptions& options) const {
+  regrid_rows(source, target, 0, options);
+}
+
+void CellRemap::regrid_rows(const Array& source, Array& target, int first_row,
+                            const CellOptions& options) const {
   if (method == RemapMethod::nearest)
-    nearest.regrid(source, target, options.missing_value);
+    nearest.regrid_rows(source, target, first_row, options.missing_value);
   else
-    conservative.regrid(source, target, options.missing_value,
-                        options.min_coverage);
+    conservative.regrid_rows(source, target, first_row, options.missing_value,
+                             options.min_coverage);
 }
 
 void CellRemap::regrid_stored(const GlobalGridPlan& plan, const float* stored,

@@ -57,6 +57,12 @@ struct CellRemap {
   // into the caller's order.
   void regrid(const Array& source, Array& target,
               const CellOptions& options) const;
+  // The same for the band of target rows from `first_row` on (in the
+  // plan's order), each row getting the bits that regrid() gives it; the
+  // columns then come into the caller's order by
+  // GlobalGridPlan::put_back_columns.
+  void regrid_rows(const Array& source, Array& target, int first_row,
+                   const CellOptions& options) const;
   // The three steps on a stored record held in memory, as
   // GlobalGridPlan::regrid_stored.
   void regrid_stored(const GlobalGridPlan& plan, const float* stored,

@@ -153,6 +153,12 @@ void plan_conservative(const GridCells& source, const GridCells& target,
 
 void ConservativeWeights::regrid(const Array& source, Array& target,
                                  float missing, double min_coverage) const {
+  regrid_rows(source, target, 0, missing, min_coverage);
+}
+
+void ConservativeWeights::regrid_rows(const Array& source, Array& target,
+                                      int first_row, float missing,
+                                      double min_coverage) const {
   const size_t nt = static_cast<size_t>(target.nx);
   if (nt == 0 || target.ny == 0) return;
   // The longitude passes of the source rows that the current target row
@@ -167,7 +173,7 @@ void ConservativeWeights::regrid(const Array& source, Array& target,
   std::vector<double> num(nt);
   std::vector<double> den(nt);
   for (int m = 0; m < target.ny; ++m) {
-    const size_t mm = static_cast<size_t>(m);
+    const size_t mm = static_cast<size_t>(first_row + m);
     float* out = target.rows[m];
     const int begin = lat.first[mm];
     const int end = lat.first[mm + 1];

@@ -66,6 +66,11 @@ struct ConservativeWeights {
   // target row overlaps and two target rows of doubles.
   void regrid(const Array& source, Array& target, float missing,
               double min_coverage) const;
+  // The same for the band of target rows from `first_row` on: `target`
+  // holds target.ny rows of the target, each getting the bits that
+  // regrid() gives it.
+  void regrid_rows(const Array& source, Array& target, int first_row,
+                   float missing, double min_coverage) const;
 };
 
 // The weights between the cells of a source grid and of a target grid.

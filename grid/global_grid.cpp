@@ -253,16 +253,17 @@ bool GlobalGridPlan::row_outside(int m) const {
   return regional && (y < south || y > north);
 }
 
-void GlobalGridPlan::mask_outside_source(Array& target, float missing) const {
+void GlobalGridPlan::mask_outside_source(Array& band, int first,
+                                         float missing) const {
   if (!regional) return;
   const unsigned char* outside = target_outside.data();
-  for (int m = 0; m < target.ny; ++m) {
-    float* row = target.rows[m];
-    if (row_outside(m)) {
-      std::fill(row, row + target.nx, missing);
+  for (int m = 0; m < band.ny; ++m) {
+    float* row = band.rows[m];
+    if (row_outside(first + m)) {
+      std::fill(row, row + band.nx, missing);
       continue;
     }
-    for (int c = 0; c < target.nx; ++c)
+    for (int c = 0; c < band.nx; ++c)
       row[c] = outside[c] != 0 ? missing : row[c];
   }
 }
@@ -280,46 +281,77 @@ void GlobalGridPlan::take_source(const float* stored, Array& grid) const {
   arrange_source(grid);
 }
 
-void GlobalGridPlan::regrid(const Array& source, Array& target,
-                            const RegridOptions& options) const {
+void GlobalGridPlan::regrid_rows(const Array& source, const Array* filled,
+                                 Array& band, int first,
+                                 const RegridOptions& options) const {
   const float* x = lon.data();
   const float* y = lat.data();
   const float* tx = target_lon.data();
-  const float* ty = target_lat.data();
+  const float* ty = target_lat.data() + first;
   const float missing = options.missing_value;
   switch (options.missing) {
     case MissingMode::blend:
-      Array::regrid_circular_x(source, x, y, target, tx, ty, x_max);
+      Array::regrid_circular_x(source, x, y, band, tx, ty, x_max);
       break;
     case MissingMode::propagate:
-      regrid_propagate_circular_x(source, x, y, target, tx, ty, x_max, missing);
+      regrid_propagate_circular_x(source, x, y, band, tx, ty, x_max, missing);
       break;
     case MissingMode::fill:
-      if (seam_kept)
-        regrid_fill_seam_circular_x(source, x, y, target, tx, ty, x_max,
-                                    missing);
-      else
-        regrid_fill_circular_x(source, x, y, target, tx, ty, x_max, missing);
+      // As regrid_fill_circular_x (or its seam form), with the filled copy
+      // made once per record rather than once per band.
+      if (filled == nullptr) {
+        Array::regrid_circular_x(source, x, y, band, tx, ty, x_max);
+      } else {
+        Array::regrid_circular_x(*filled, x, y, band, tx, ty, x_max);
+        mask_nearest_missing_circular_x(source, x, y, band, tx, ty, x_max,
+                                        missing);
+      }
       break;
   }
-  if (!options.extrapolate) mask_rows_beyond(y, nlat(), target, ty, missing);
-  mask_outside_source(target, missing);
+  if (!options.extrapolate) mask_rows_beyond(y, nlat(), band, ty, missing);
+  mask_outside_source(band, first, missing);
+}
+
+bool GlobalGridPlan::fill_source(const Array& source, Array& filled,
+                                 const RegridOptions& options) const {
+  if (options.missing != MissingMode::fill ||
+      count_cells_equal(source, options.missing_value) == 0)
+    return false;
+  fill_missing_copy(source, seam_kept, filled);
+  return true;
+}
+
+void GlobalGridPlan::regrid(const Array& source, Array& target,
+                            const RegridOptions& options) const {
+  if (options.missing == MissingMode::fill &&
+      count_cells_equal(source, options.missing_value) != 0) {
+    Array filled(source.nx, source.ny, options.missing_value);
+    fill_missing_copy(source, seam_kept, filled);
+    regrid_rows(source, &filled, target, 0, options);
+  } else {
+    regrid_rows(source, nullptr, target, 0, options);
+  }
+}
+
+void GlobalGridPlan::put_back_columns(Array& rows) const {
+  if (rows.nx == 0 || rows.ny == 0) return;
+  if (columns_rotate) {
+    if (target_shift != 0) rows.rotate(target_shift);
+    return;
+  }
+  const std::size_t nx = static_cast<std::size_t>(rows.nx);
+  std::vector<float> scratch(nx);
+  for (int m = 0; m < rows.ny; ++m) {
+    float* row = rows.rows[m];
+    std::copy(row, row + nx, scratch.begin());
+    for (std::size_t c = 0; c < nx; ++c) row[target_column[c]] = scratch[c];
+  }
 }
 
 void GlobalGridPlan::put_back(Array& target) const {
   if (target.nx == 0 || target.ny == 0) return;
   const std::size_t nx = static_cast<std::size_t>(target.nx);
-  std::vector<float> scratch;
-  if (columns_rotate) {
-    if (target_shift != 0) target.rotate(target_shift);
-  } else {
-    scratch.resize(nx);
-    for (int m = 0; m < target.ny; ++m) {
-      float* row = target.rows[m];
-      std::copy(row, row + nx, scratch.begin());
-      for (std::size_t c = 0; c < nx; ++c) row[target_column[c]] = scratch[c];
-    }
-  }
+  put_back_columns(target);
   if (rows_in_order(target_row)) return;
   if (rows_reversed(target_row)) {
     target.flip_rows();

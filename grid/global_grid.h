@@ -163,16 +163,36 @@ struct GlobalGridPlan {
   // (regrid_missing.h).
   void regrid(const Array& source, Array& target,
               const RegridOptions& options) const;
+  // The rows of the target as regrid() gives them, a band at a time, for
+  // targets too large to hold whole: regrids plan rows first ..
+  // first + band.ny - 1 (target_lat[first] on) into `band`, of
+  // target_nlon() columns; every cell gets the bits that regrid() gives it
+  // (the box of a regional source included).
+  // `filled` is the source filled for the fill mode (fill_source()), or
+  // nullptr when the mode is another or the source holds no missing cell.
+  void regrid_rows(const Array& source, const Array* filled, Array& band,
+                   int first, const RegridOptions& options) const;
+  // Whether the fill mode needs a filled copy of `source`: it does when it
+  // holds a missing cell; `filled` (nlon() by nlat() cells, of the options'
+  // missing value) then gets the copy with its missing cells filled as the
+  // fill mode fills them (fill_missing_copy(), with seam_kept).
+  bool fill_source(const Array& source, Array& filled,
+                   const RegridOptions& options) const;
+  // Moves the columns of regridded rows into the caller's target order, in
+  // place, bit for bit (the column step of put_back()); the rows stay. Row m
+  // of the whole target is then the caller's row target_row[m].
+  void put_back_columns(Array& rows) const;
   // Whether regridded target column c, or regridded target row m, lies
   // outside the box of a regional source (false for a global source).
   bool column_outside(int c) const;
   bool row_outside(int m) const;
-  // Sets to `missing` every cell of `target`, in the plan's order (as
-  // regrid() leaves it, before put_back()), that lies outside the box of a
-  // regional source: in a row beyond the outermost source rows or in a
-  // column in the longitude gap. Cells inside the box keep their values;
-  // a global source leaves the target as it is.
-  void mask_outside_source(Array& target, float missing) const;
+  // Sets to `missing` every cell of `band`, plan rows first ..
+  // first + band.ny - 1 in the plan's order (as regrid() leaves them, before
+  // put_back()), that lies outside the box of a regional source: in a row
+  // beyond the outermost source rows or in a column in the longitude gap.
+  // Cells inside the box keep their values; a global source leaves the band
+  // as it is.
+  void mask_outside_source(Array& band, int first, float missing) const;
   // Moves the cells of a target regridded by regrid() into the caller's
   // target order, in place, bit for bit: the columns by one rotation (or
   // one by one, through a row of scratch, when the order is no rotation),

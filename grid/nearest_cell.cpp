@@ -48,9 +48,14 @@ void plan_nearest_cells(const GridCells& source,
 
 void NearestCells::regrid(const Array& source, Array& target,
                           float missing) const {
+  regrid_rows(source, target, 0, missing);
+}
+
+void NearestCells::regrid_rows(const Array& source, Array& target,
+                               int first_row, float missing) const {
   for (int m = 0; m < target.ny; ++m) {
     float* out = target.rows[m];
-    const int k = row[static_cast<size_t>(m)];
+    const int k = row[static_cast<size_t>(first_row + m)];
     if (k < 0) {
       std::fill(out, out + target.nx, missing);
       continue;

@@ -29,6 +29,9 @@ struct NearestCells {
   // `target` (column.size() by row.size(), the plan's order); `missing`
   // where there is none.
   void regrid(const Array& source, Array& target, float missing) const;
+  // The same for the band of target rows from `first_row` on.
+  void regrid_rows(const Array& source, Array& target, int first_row,
+                   float missing) const;
 };
 
 // The source cell of every target point: `target_lon` and `target_lat` are

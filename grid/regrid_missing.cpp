@@ -200,6 +200,25 @@ void mask_nearest_missing_circular_x(const Array& src, const float* src_x,
   }
 }
 
+void fill_missing_copy(const Array& src, bool seam_kept, Array& filled) {
+  if (!seam_kept) {
+    std::copy(src.data, src.data + src.size, filled.data);
+    filled.fix_missing();
+    return;
+  }
+  const float missing = filled.missing;
+  const int ring_nx = src.nx - 1;
+  Array ring(ring_nx, src.ny, missing);
+  for (int j = 0; j < src.ny; ++j)
+    std::copy(src.rows[j], src.rows[j] + ring_nx, ring.rows[j]);
+  ring.fix_missing();
+  for (int j = 0; j < src.ny; ++j) {
+    std::copy(ring.rows[j], ring.rows[j] + ring_nx, filled.rows[j]);
+    const float seam = src.rows[j][ring_nx];
+    filled.rows[j][ring_nx] = seam == missing ? ring.rows[j][0] : seam;
+  }
+}
+
 void regrid_fill_circular_x(const Array& src, const float* src_x,
                             const float* src_y, Array& dst, const float* dst_x,
                             const float* dst_y, float x_max, float missing) {
@@ -208,8 +227,7 @@ void regrid_fill_circular_x(const Array& src, const float* src_x,
     return;
   }
   Array filled(src.nx, src.ny, missing);
-  std::copy(src.data, src.data + src.size, filled.data);
-  filled.fix_missing();
+  fill_missing_copy(src, false, filled);
   Array::regrid_circular_x(filled, src_x, src_y, dst, dst_x, dst_y, x_max);
   mask_nearest_missing_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max,
                                   missing);
@@ -223,17 +241,8 @@ void regrid_fill_seam_circular_x(const Array& src, const float* src_x,
     Array::regrid_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max);
     return;
   }
-  const int ring_nx = src.nx - 1;
-  Array ring(ring_nx, src.ny, missing);
-  for (int j = 0; j < src.ny; ++j)
-    std::copy(src.rows[j], src.rows[j] + ring_nx, ring.rows[j]);
-  ring.fix_missing();
   Array filled(src.nx, src.ny, missing);
-  for (int j = 0; j < src.ny; ++j) {
-    std::copy(ring.rows[j], ring.rows[j] + ring_nx, filled.rows[j]);
-    const float seam = src.rows[j][ring_nx];
-    filled.rows[j][ring_nx] = seam == missing ? ring.rows[j][0] : seam;
-  }
+  fill_missing_copy(src, true, filled);
   Array::regrid_circular_x(filled, src_x, src_y, dst, dst_x, dst_y, x_max);
   mask_nearest_missing_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max,
                                   missing);

@@ -74,6 +74,16 @@ void regrid_propagate_circular_x(const Array& src, const float* src_x,
                                  const float* dst_x, const float* dst_y,
                                  float x_max, float missing);
 
+// The source as the fill mode regrids it: `filled` (src.nx by src.ny
+// cells, whose own missing value is the one filled) gets a copy of `src`
+// with its missing cells filled by Array::fix_missing. When `seam_kept`
+// (the last column repeats the meridian of the first), the filling runs
+// over the ring of the other src.nx - 1 columns and a missing cell of the
+// repeated column takes the filled value of the first column, as
+// regrid_fill_seam_circular_x does; it then needs src.nx >= 2 and one more
+// copy of the source for the call.
+void fill_missing_copy(const Array& src, bool seam_kept, Array& filled);
+
 // Regrids `src` onto `dst` keeping the source's missing extent: a copy of
 // `src` with its missing cells filled by Array::fix_missing is regridded as
 // Array::regrid_circular_x does, then mask_nearest_missing_circular_x()

@@ -25,3 +25,8 @@ const Resolution* find_resolution(const char* text) {
     if (std::strcmp(text, r.text) == 0) return &r;
   return nullptr;
 }
+
+const Resolution* resolutions(int& count) {
+  count = static_cast<int>(sizeof RESOLUTIONS / sizeof RESOLUTIONS[0]);
+  return RESOLUTIONS;
+}

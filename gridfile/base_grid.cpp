@@ -11,6 +11,7 @@
 
 #include "ending/ending.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/lookup.h"
 
 namespace gridfile {
 
@@ -80,17 +81,19 @@ void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
     long anom_length = 0, base_length = 0;
     NcVar* anom_var = axis_variable(anom, axis, anom_length);
     NcVar* base_var = axis_variable(base, axis, base_length);
-    // A grid beyond the containers' sizes is refused by the run itself.
+    // A grid beyond the containers' sizes is refused by the run itself; a
+    // base axis shorter than the grid has no value for some of its cells.
     if (dim == nullptr || anom_var == nullptr || base_var == nullptr ||
-        dim->size() > anom_length || dim->size() > INT_MAX)
+        dim->size() > anom_length || dim->size() > INT_MAX ||
+        base_length < dim->size())
       continue;
     const long n = dim->size();
     if (base_length != n) {
       const std::string separator = base_lengths.empty() ? "" : " and ";
       base_lengths += separator + std::to_string(base_length) + " " + axis;
       anom_lengths += separator + std::to_string(n);
-      continue;
     }
+    // The base's first n values are the ones that the run reads.
     std::vector<float> anom_values, base_values;
     if (!axis_values(anom_var, n, anom_values) ||
         !axis_values(base_var, n, base_values))
@@ -116,6 +119,30 @@ void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
            std::to_string(records) + " records of " + var_name +
            "; only the first 12 are read as the base climatology (are the "
            "base and anomaly files swapped?)");
+  }
+}
+
+void refuse_smaller_base(NcVar* base_var, const char* base_path, long nlat,
+                         long nlon) {
+  if (base_var->num_dims() != 3 || is_transposed(base_var)) return;
+  const std::string held = std::string("Base file ") + base_path + " holds ";
+  const long records = base_var->get_dim(0)->size();
+  if (records < MONTHS)
+    fail(held + std::to_string(records) +
+         (records == 1 ? " record of " : " records of ") + base_var->name() +
+         "; the base climatology needs 12");
+  const struct {
+    const char* one;
+    const char* many;
+    long needed;
+  } sizes[] = {{" row of ", " rows of ", nlat},
+               {" column of ", " columns of ", nlon}};
+  for (int k = 0; k < 2; ++k) {
+    const long n = base_var->get_dim(k + 1)->size();
+    if (n < sizes[k].needed)
+      fail(held + std::to_string(n) + (n == 1 ? sizes[k].one : sizes[k].many) +
+           base_var->name() + "; the anomaly grid needs " +
+           std::to_string(sizes[k].needed));
   }
 }
 

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "ending/ending.h"
+#include "gridfile/kept.h"
 
 namespace gridfile {
 
 using ending::fail;
 
 Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
-                     bool declare_missing) {
+                     bool declare_missing, const Kept* kept) {
   NcDim* lat_dim = out.add_dim(LAT, nlat);
   NcDim* lon_dim = out.add_dim(LON, nlon);
   NcDim* time_dim = out.add_dim(TIME);
@@ -28,15 +29,18 @@ Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
   Layout layout{};
   layout.lat = out.add_var(LAT, ncFloat, lat_dim);
   layout.lon = out.add_var(LON, ncFloat, lon_dim);
-  layout.time = out.add_var(TIME, ncInt, time_dim);
+  layout.time =
+      out.add_var(TIME, static_cast<NcType>(time_type(kept)), time_dim);
   layout.data = out.add_var(var_name, ncFloat, time_dim, lat_dim, lon_dim);
 
   layout.lat->add_att(UNITS, LAT_UNITS);
   layout.lat->add_att(LONG_NAME, LAT_LONG_NAME);
   layout.lon->add_att(UNITS, LON_UNITS);
   layout.lon->add_att(LONG_NAME, LON_LONG_NAME);
-  layout.time->add_att(LONG_NAME, TIME_LONG_NAME);
+  if (kept == nullptr || kept->time_varid < 0)
+    layout.time->add_att(LONG_NAME, TIME_LONG_NAME);
   if (declare_missing) declare_missing_value(layout.data);
+  if (kept != nullptr) define_kept(out, layout, *kept);
   return layout;
 }
 

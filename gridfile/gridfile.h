@@ -55,12 +55,16 @@ struct Layout {
   NcVar* data;  // the data variable over (time, lat, lon)
 };
 
+struct Kept;
+
 // Defines the dimensions, variables and attributes of a monthly grid file in
 // `out`, which must be a valid file in define mode. With `declare_missing`
 // the data variable gets "missing_value" and "_FillValue" of -999.0;
-// without, it gets no attribute.
+// without, it gets no attribute. With `kept`, what it keeps of the input
+// (gridfile/kept.h) follows the layout's definitions; "time" then has the
+// input's type and attributes instead of its long_name "month".
 Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
-                     bool declare_missing);
+                     bool declare_missing, const Kept* kept = nullptr);
 
 // Gives the data variable `data`, still in define mode, "missing_value"
 // and "_FillValue" of -999.0, as define_layout does with declare_missing:

@@ -1,6 +1,7 @@
 // Lookups of names in a file through the tools' own checks first, the
-// check of a data variable's dimensions, and the note on a declared missing
-// value other than -999.0.
+// checks of a data variable's dimensions and of rotated-pole coordinates,
+// the reason a file does not open, the stored type behind a failed read,
+// and the note on a declared missing value other than -999.0.
 #include "gridfile/lookup.h"
 
 #include <netcdf.h>
@@ -19,27 +20,29 @@ namespace gridfile {
 
 using ending::fail;
 
-namespace {
-
-// Why `path` does not open. The class interface keeps no reason, so the
-// file is opened once more through the C library, which gives one.
-std::string open_failure(const char* path) {
+// The class interface keeps no reason, so the file is opened once more
+// through the C library, which gives one.
+std::string open_failure(const char* path, bool for_writing) {
   struct stat st {};
   if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return "it is a directory";
   int ncid = -1;
-  const int status = nc_open(path, NC_NOWRITE, &ncid);
+  const int status = nc_open(path, for_writing ? NC_WRITE : NC_NOWRITE, &ncid);
   if (status == NC_NOERR) nc_close(ncid);
   switch (status) {
     case ENOENT:
       return "no such file";
     case EACCES:
-      return "no permission to read it";
+    case EROFS:
+      return for_writing ? "no permission to write it"
+                         : "no permission to read it";
     case NC_ENOTNC:
       return "not a netCDF file";
     default:
       return nc_strerror(status);
   }
 }
+
+namespace {
 
 // `lacks` says what, such as ` has no variable "U"`.
 [[noreturn]] void refuse_missing(const char* path, const std::string& lacks) {
@@ -74,7 +77,7 @@ bool declared_other_missing(int ncid, int varid, const char* att,
 void refuse_unopened(const NcFile& file, const char* path) {
   if (!file.is_valid())
     fail(std::string("File ") + path +
-             " cannot be opened: " + open_failure(path),
+             " cannot be opened: " + open_failure(path, false),
          NOT_IN_LAYOUT);
 }
 
@@ -124,6 +127,16 @@ void note_declared_missing(const NcFile& file, NcVar* var, const char* path) {
   std::fflush(stderr);
 }
 
+// Ends the run with "Variable "<name>" of <path> has the dimensions
+// (<first>, <second>, ...); the tools read (time, lat, lon)" and status 1.
+[[noreturn]] void refuse_dimensions(NcVar* var, const char* path) {
+  std::string dims;
+  for (int k = 0; k < var->num_dims(); ++k)
+    dims += (k == 0 ? "" : ", ") + std::string(var->get_dim(k)->name());
+  fail(std::string("Variable \"") + var->name() + "\" of " + path +
+       " has the dimensions (" + dims + "); the tools read (time, lat, lon)");
+}
+
 }  // namespace
 
 NcVar* find_data_var(const NcFile& file, const char* path, const char* name) {
@@ -144,13 +157,78 @@ InputGrid find_grid(const NcFile& file, const char* path) {
 }
 
 void refuse_other_than_three_dims(NcVar* var, const char* path) {
-  const int ndims = var->num_dims();
-  if (ndims == 3) return;
-  std::string dims;
-  for (int k = 0; k < ndims; ++k)
-    dims += (k == 0 ? "" : ", ") + std::string(var->get_dim(k)->name());
-  fail(std::string("Variable \"") + var->name() + "\" of " + path +
-       " has the dimensions (" + dims + "); the tools read (time, lat, lon)");
+  if (var->num_dims() != 3) refuse_dimensions(var, path);
+}
+
+bool is_transposed(NcVar* var) {
+  if (var->num_dims() != 3) return false;
+  int lat = -1, lon = -1;
+  for (int k = 0; k < 3; ++k) {
+    const std::string name = var->get_dim(k)->name();
+    if (name == LAT) lat = k;
+    if (name == LON) lon = k;
+  }
+  return lat >= 0 && lon >= 0 && (lat != 1 || lon != 2);
+}
+
+void refuse_transposed(NcVar* var, const char* path) {
+  if (is_transposed(var)) refuse_dimensions(var, path);
+}
+
+void refuse_rotated(const NcFile& file, const InputGrid& grid,
+                    const char* path) {
+  for (NcVar* var : {grid.lat, grid.lon}) {
+    char name[NC_MAX_NAME + 1] = "";
+    std::size_t length = 0;
+    nc_type type = NC_NAT;
+    if (nc_inq_att(file.id(), var->id(), "standard_name", &type, &length) !=
+            NC_NOERR ||
+        type != NC_CHAR || length > NC_MAX_NAME ||
+        nc_get_att_text(file.id(), var->id(), "standard_name", name) !=
+            NC_NOERR)
+      continue;
+    const std::string standard_name(name, length);
+    if (standard_name == "grid_latitude" || standard_name == "grid_longitude")
+      fail(std::string("Variable \"") + var->name() + "\" of " + path +
+           " holds rotated-pole coordinates (standard_name " + standard_name +
+           "); the tools read only geographic latitude/longitude grids");
+  }
+}
+
+void fail_reading(NcVar* var, const char* path, const char* line) {
+  const char* type = nullptr;
+  switch (var->type()) {
+    case ncByte:
+      type = "byte";
+      break;
+    case ncChar:
+      type = "char";
+      break;
+    case ncShort:
+      type = "short";
+      break;
+    case ncInt:
+      type = "int";
+      break;
+    case ncDouble:
+      type = "double";
+      break;
+    case ncFloat:
+      break;
+    default:
+      type = "a type other than float";
+      break;
+  }
+  if (type != nullptr) {
+    const std::string note =
+        std::string(path) + ": variable \"" + var->name() + "\" is stored as " +
+        type +
+        ", and the tools read float: see \"Bringing your files into the "
+        "layout\" in the README\n";
+    std::fputs(note.c_str(), stderr);
+    std::fflush(stderr);
+  }
+  fail(line);
 }
 
 }  // namespace gridfile

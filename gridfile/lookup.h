@@ -11,6 +11,8 @@
 #ifndef MONTHGRID_GRIDFILE_LOOKUP_H
 #define MONTHGRID_GRIDFILE_LOOKUP_H
 
+#include <string>
+
 class NcDim;
 class NcFile;
 class NcVar;
@@ -54,6 +56,36 @@ InputGrid find_grid(const NcFile& file, const char* path);
 // unless `var` has three dimensions, which anomfold and meshfit take by
 // position as (record, row, column).
 void refuse_other_than_three_dims(NcVar* var, const char* path);
+
+// Whether the three dimensions of `var` include dimensions named "lat"
+// and "lon" anywhere but as its second and third: a variable stored over
+// (time, lon, lat), which read by position would come out transposed.
+bool is_transposed(NcVar* var);
+
+// Ends the run with status 1 and "Variable "<name>" of <path> has the
+// dimensions (time, lon, lat); the tools read (time, lat, lon)" (naming its
+// own dimensions) when is_transposed(var). Dimensions of other names are
+// taken by position.
+void refuse_transposed(NcVar* var, const char* path);
+
+// Ends the run with status 1 and "Variable "<lat>" of <path> holds
+// rotated-pole coordinates (standard_name grid_latitude); the tools read
+// only geographic latitude/longitude grids" when the standard_name of the
+// grid's "lat" or "lon" variable is grid_latitude or grid_longitude: read
+// as geographic, such coordinates would put every value in another place.
+void refuse_rotated(const NcFile& file, const InputGrid& grid,
+                    const char* path);
+
+// Why `path` does not open, for reading or for writing: "no such file",
+// "no permission to read it" (or "to write it"), "it is a directory", "not
+// a netCDF file", or else the netCDF library's own text.
+std::string open_failure(const char* path, bool for_writing);
+
+// Ends the run with `line` and status 1, after one line on standard error
+// when `var` of `path` is not stored as float ("<path>: variable "<name>"
+// is stored as double, and the tools read float: see "Bringing your files
+// into the layout" in the README"), the cause of a failed row read.
+[[noreturn]] void fail_reading(NcVar* var, const char* path, const char* line);
 
 }  // namespace gridfile
 

@@ -8,8 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The test of scripts/quicklook.py needs matplotlib and netCDF4 of Debian's
 # own Python; the tests of the README's recipes need nco and cdo, and so
-# does the comparison of meshfit's missing modes with a peer.
-scripts/deps.sh python3-matplotlib python3-netcdf4 nco cdo
+# does the comparison of meshfit's missing modes with a peer; the time
+# decoder is compared with cftime.
+scripts/deps.sh python3-matplotlib python3-netcdf4 nco cdo python3-cftime
 jobs=$(nproc)
 
 scripts/build.sh build -DWARNINGS_AS_ERRORS=ON

@@ -24,4 +24,14 @@ void answer_help_or_version(int argc, char** argv, const ToolHelp& tool) {
   std::exit(0);
 }
 
+void hint_misplaced_options(int argc, char** argv, int first, const char* name,
+                            const char* first_argument) {
+  for (int k = first; k < argc; ++k)
+    if (std::strncmp(argv[k], "--", 2) == 0 && argv[k][2] != '\0') {
+      std::fprintf(stderr, "%s: options go before %s\n", name, first_argument);
+      std::fflush(stderr);
+      return;
+    }
+}
+
 }  // namespace terminal

@@ -19,6 +19,14 @@ struct ToolHelp {
 // <version>" and ends likewise. Returns for every other command line.
 void answer_help_or_version(int argc, char** argv, const ToolHelp& tool);
 
+// For a command line whose arguments are not the tool's four: when one of
+// argv[first] .. argv[argc - 1], the arguments after the options, is an
+// option (it begins with "--"), prints "<name>: options go before
+// <first_argument>" on standard error, next to the usage line that the
+// tool prints on standard output.
+void hint_misplaced_options(int argc, char** argv, int first, const char* name,
+                            const char* first_argument);
+
 }  // namespace terminal
 
 #endif  // MONTHGRID_TERMINAL_HELP_H

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -87,11 +88,12 @@ void draw(long done) {
   const int previous = shown_width;
   const int padding = previous > width ? previous - width : 0;
   std::memset(line + 1 + width, ' ', static_cast<std::size_t>(padding));
-  if (!write_all(line, static_cast<std::size_t>(1 + width + padding))) {
-    display.active = false;
-    return;
-  }
+  // Counted as shown before it is written, so that a signal that arrives
+  // while or right after it is written still finds it to erase.
   shown_width = width > previous ? width : previous;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (!write_all(line, static_cast<std::size_t>(1 + width + padding)))
+    display.active = false;
 }
 
 // Erases the line if it is shown, using only write(2): safe inside a signal

@@ -2,12 +2,14 @@
 
 An axis is a dimension and the coordinate that holds its values: usually
 the dimension coordinate of the same name, or else a one-dimensional
-coordinate along the dimension whose CF attributes name it.
+coordinate (or data variable of a Dataset) along the dimension whose CF
+attributes name it. Rotated-pole and curvilinear grids are refused.
 """
 
 from collections import namedtuple
 
 import numpy as np
+import xarray as xr
 
 # What marks an axis: the dimension names, and the CF attributes of a
 # coordinate (standard_name, the units' spellings, axis).
@@ -34,19 +36,87 @@ def _says(coord, rule):
             or str(attrs.get("axis", "")).upper() == rule.axis)
 
 
+def _variables(obj):
+    """obj's coordinates and, of a Dataset, its data variables: files often
+    hold latitude and longitude as data variables beside the data, which
+    meshfit reads as the file's "lat" and "lon" all the same."""
+    found = list(obj.coords.items())
+    if isinstance(obj, xr.Dataset):
+        found += list(obj.data_vars.items())
+    return found
+
+
 def _coordinate_of(obj, dim, rule):
     """The name of the coordinate holding the values of dimension dim."""
     if dim in obj.coords:
         return dim
-    along = [name for name, c in obj.coords.items()
+    along = [name for name, c in _variables(obj)
              if c.dims == (dim,) and _says(c, rule)]
     return along[0] if len(along) == 1 else None
+
+
+# What a rotated or curvilinear grid shows: the standard names of
+# rotated-pole axes and the grid_mapping_name of a rotated pole.
+ROTATED_NAMES = ("grid_latitude", "grid_longitude")
+ROTATED_MAPPING = "rotated_latitude_longitude"
+
+
+def _geographic_only(what):
+    return (f"{what}; only geographic latitude/longitude grids are "
+            f"regridded")
+
+
+def _geographic_dim(obj, dim):
+    """Whether dim is named as a latitude or longitude, or has a coordinate
+    whose attributes say that it is one."""
+    for rule in (LATITUDE, LONGITUDE):
+        if str(dim).lower() in rule.names or (
+                dim in obj.coords and _says(obj.coords[dim], rule)):
+            return True
+    return False
+
+
+def refuse_non_geographic(obj, what):
+    """ValueError when obj lies on a rotated-pole grid (an axis of the
+    standard_name grid_latitude or grid_longitude, or a grid_mapping that
+    rotates the pole) or holds two-dimensional latitudes or longitudes:
+    taken as geographic axes, they would put every value elsewhere."""
+    dims = set(obj.dims)
+    for name, var in _variables(obj):
+        attrs = var.attrs
+        standard_name = str(attrs.get("standard_name", "")).lower()
+        if standard_name in ROTATED_NAMES and set(var.dims) <= dims:
+            raise ValueError(_geographic_only(
+                f"{what} holds rotated-pole coordinates ({name!r} has the "
+                f"standard_name {standard_name!r})"))
+        if str(attrs.get("grid_mapping_name", "")) == ROTATED_MAPPING:
+            raise ValueError(_geographic_only(
+                f"{what} holds rotated-pole coordinates (its grid_mapping "
+                f"{name!r} is {ROTATED_MAPPING!r})"))
+        # Bounds (lat_bnds over lat and a vertex dimension) run along a
+        # geographic axis of their own.
+        if (var.ndim < 2 or not set(var.dims) <= dims
+                or any(_geographic_dim(obj, d) for d in var.dims)):
+            continue
+        for rule in (LATITUDE, LONGITUDE):
+            if (standard_name == rule.standard_name
+                    or str(attrs.get("units", "")).lower() in rule.units):
+                raise ValueError(_geographic_only(
+                    f"{what} holds two-dimensional {rule.word}s ({name!r} "
+                    f"over {var.dims}: a rotated or curvilinear grid)"))
 
 
 def _looked_for(rule):
     return (f"a dimension named {' or '.join(map(repr, rule.names))}, or a "
             f"coordinate with standard_name {rule.standard_name!r}, units "
             f"{rule.units[0]!r} or axis {rule.axis!r}")
+
+
+def _set_coords(rule):
+    """The hint for values that a DataArray taken out of its Dataset left
+    behind."""
+    return (f"{rule.word}s that its Dataset holds as a data variable become "
+            f"a coordinate with ds.set_coords(name)")
 
 
 def find_axis(obj, rule, given, what):
@@ -65,13 +135,13 @@ def find_axis(obj, rule, given, what):
         found = [d for d in dims if str(d).lower() in rule.names]
         if not found:
             found = list(dict.fromkeys(
-                c.dims[0] for c in obj.coords.values()
+                c.dims[0] for _, c in _variables(obj)
                 if c.ndim == 1 and c.dims[0] in dims and _says(c, rule)))
         if not found:
             raise ValueError(
                 f"no {rule.word} found in {what}: looked for "
                 f"{_looked_for(rule)}; name the dimension with "
-                f"{rule.keyword}=")
+                f"{rule.keyword}= ({_set_coords(rule)})")
         if len(found) > 1:
             raise ValueError(
                 f"{what} has more than one {rule.word} dimension: "
@@ -80,12 +150,14 @@ def find_axis(obj, rule, given, what):
     if coord is None:
         raise ValueError(
             f"the {rule.word} dimension {found[0]!r} of {what} has no "
-            f"coordinate values")
+            f"coordinate values; {_set_coords(rule)}")
     return Axis(found[0], coord)
 
 
 def find_axes(obj, lat, lon, what):
-    """The latitude and longitude Axis of obj."""
+    """The latitude and longitude Axis of obj, which must lie on a
+    geographic grid."""
+    refuse_non_geographic(obj, what)
     lat_axis = find_axis(obj, LATITUDE, lat, what)
     lon_axis = find_axis(obj, LONGITUDE, lon, what)
     if lat_axis.dim == lon_axis.dim:

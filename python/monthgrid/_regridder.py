@@ -55,14 +55,29 @@ def _along(obj, dims):
 METHODS = ("bilinear", "conservative", "nearest")
 
 
+class _Default:
+    """The default of an option that only bilinear takes, told apart from
+    the same value given."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __repr__(self):
+        return repr(self.value)
+
+
+PROPAGATE = _Default("propagate")
+EXTRAPOLATE = _Default(True)
+
+
 def _check_method(method, missing, extrapolate, min_coverage):
     """Refuses what meshfit refuses of --method and --min-coverage, and the
     options of one method given with another, as ValueError."""
     if not isinstance(method, str) or method not in METHODS:
         raise ValueError(f"method = {method!r}: Method should be one of "
                          f"bilinear, conservative or nearest")
-    if method != "bilinear" and (missing is not None
-                                 or extrapolate is not None):
+    if method != "bilinear" and (missing is not PROPAGATE
+                                 or extrapolate is not EXTRAPOLATE):
         raise ValueError("missing and extrapolate are options of "
                          "method='bilinear'")
     if min_coverage is None:
@@ -157,16 +172,21 @@ class Regridder:
     array([[110., 140., 130.]], dtype=float32)
     """
 
-    def __init__(self, source, grid, *, method="bilinear", missing=None,
-                 lat=None, lon=None, extrapolate=None, min_coverage=None):
+    def __init__(self, source, grid, *, method="bilinear", missing=PROPAGATE,
+                 lat=None, lon=None, extrapolate=EXTRAPOLATE,
+                 min_coverage=None):
         _check_object(source, "source")
         _check_method(method, missing, extrapolate, min_coverage)
         self.method = method
         self.min_coverage = min_coverage
-        if missing is None:
-            missing = "propagate"
-        if extrapolate is None:
-            extrapolate = True
+        if isinstance(missing, _Default):
+            missing = missing.value
+        if isinstance(extrapolate, _Default):
+            extrapolate = extrapolate.value
+        if not isinstance(extrapolate, (bool, np.bool_)):
+            # A string such as "False" would be taken as true.
+            raise TypeError(f"extrapolate must be True or False, not "
+                            f"{type(extrapolate).__name__}")
         # Refuses a name that meshfit's --missing refuses, as ValueError.
         self._mode = _monthgrid.missing_mode(missing)
         self._names = (lat, lon)
@@ -301,14 +321,14 @@ class Regridder:
         return result
 
 
-def to_grid(obj, grid, *, method="bilinear", missing=None, lat=None,
-            lon=None, extrapolate=None, min_coverage=None):
-    """Regrids a DataArray or Dataset onto a global grid as ``meshfit`` does.
+def to_grid(obj, grid, *, method="bilinear", missing=PROPAGATE, lat=None,
+            lon=None, extrapolate=EXTRAPOLATE, min_coverage=None):
+    """Regrids a DataArray or Dataset onto a target grid as ``meshfit`` does.
 
     ``to_grid(obj, 0.5)`` gives, bit for bit, the values that ``meshfit
     0.5`` writes for the same data, on every source grid that ``meshfit``
-    takes, with the same ``method``; NaN stands where ``meshfit`` writes
-    -999.0.
+    takes, and so for every target that ``meshfit``'s ``<res>`` names, with
+    the same ``method``; NaN stands where ``meshfit`` writes -999.0.
 
     Parameters
     ----------
@@ -318,14 +338,20 @@ def to_grid(obj, grid, *, method="bilinear", missing=None, lat=None,
         those that run along only one of the two (bounds, weights), which
         are dropped, as are coordinates along latitude or longitude other
         than the two axes' own.
-    grid : 0.5, 1.0, xarray object or mapping
+    grid : number, str, path, xarray object or mapping
         The target: 0.5 or 1.0 for ``meshfit``'s grids (the 1.0 degree
-        grid's latitudes run from -89.75 to 89.25); a DataArray or Dataset
-        whose latitude and longitude coordinates are the target (as
-        ``interp_like``); or ``{"lat": values, "lon": values}``. Targets in
-        any order and longitude convention (-180 .. 180, beyond 360) come
-        out in that order, each cell computed as the same cell of the
-        ascending 0 .. 360 target.
+        grid's latitudes run from -89.75 to 89.25); any text that
+        ``meshfit``'s ``<res>`` takes, read by the same parser: a grid name
+        such as ``"r360x180"`` (whose rows run from -89.5), another
+        resolution in degrees that divides 180 (``0.25``, ``"2.5"``), the
+        path of a grid description file (``gridtype = lonlat`` or
+        ``gaussian``) or of a netCDF file whose grid is taken; a DataArray
+        or Dataset whose latitude and longitude coordinates are the target
+        (as ``interp_like``); or ``{"lat": values, "lon": values}``.
+        Targets in any order and longitude convention (-180 .. 180, beyond
+        360) come out in that order, each cell computed as the same cell of
+        the ascending 0 .. 360 target. A target that does not span the
+        globe is a regional box and gets only its cells.
     method : {"bilinear", "conservative", "nearest"}
         ``meshfit``'s ``--method``. ``"bilinear"`` interpolates between the
         four source points around each target (temperatures and other
@@ -352,7 +378,9 @@ def to_grid(obj, grid, *, method="bilinear", missing=None, lat=None,
     lat, lon : str, optional
         The names of the latitude and longitude dimensions, when neither
         their names ("lat", "latitude", "lon", "longitude") nor their
-        coordinates' CF attributes (standard_name, units, axis) say so.
+        coordinates' CF attributes (standard_name, units, axis) say so. Of
+        a Dataset, a one-dimensional data variable along the dimension
+        whose attributes say so is taken as its coordinate.
     extrapolate : bool
         Bilinear only (default True): True extrapolates targets beyond the
         outermost source latitudes from the two outermost rows, as
@@ -379,12 +407,15 @@ def to_grid(obj, grid, *, method="bilinear", missing=None, lat=None,
     Raises
     ------
     ValueError
-        Axes that cannot be found, a target that is none of the above, a
-        source grid or bounds that ``meshfit`` refuses (with its message),
-        an unknown ``method`` or ``missing``, options of one method given
-        with another.
+        Axes that cannot be found, a source or target on a rotated-pole or
+        curvilinear grid (only geographic latitude/longitude grids are
+        regridded), a target that is none of the above, a source grid or
+        bounds that ``meshfit`` refuses (with its message), an unknown
+        ``method`` or ``missing``, options of one method given with
+        another.
     TypeError
-        obj not an xarray object; values that are not real numbers.
+        obj not an xarray object; values that are not real numbers;
+        ``extrapolate`` not a bool.
 
     Examples
     --------

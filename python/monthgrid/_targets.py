@@ -1,11 +1,19 @@
-"""The target grid of to_grid and Regridder: meshfit's 0.5 or 1.0 degree
-grid, the latitudes and longitudes of an xarray object, or a mapping.
+"""The target grid of to_grid and Regridder: a grid that meshfit's <res>
+names (0.5, 1.0, "r360x180", 0.25, a grid description file, a netCDF
+file), the latitudes and longitudes of an xarray object, or a mapping.
+
+Names and descriptions are read by the grid library, as meshfit reads them
+(_monthgrid.grid_name, _monthgrid.grid_description); a netCDF file is
+opened with xarray and its axes found as an xarray object's are, each of
+its one-dimensional variables taken as a coordinate, as meshfit takes
+them.
 
 The coordinates go to the grid library's plan as they are given, in any
 order and longitude convention; the plan regrids onto them as onto the
 ascending 0 .. 360 target and puts the cells back in the given order.
 """
 
+import os
 from collections.abc import Mapping
 
 import numpy as np
@@ -41,14 +49,50 @@ def target_of(grid):
                 f"{sorted(map(str, grid))}")
         return Target(_axes.coordinates(grid["lat"], "target latitudes"),
                       _axes.coordinates(grid["lon"], "target longitudes"))
-    if isinstance(grid, (str, bytes, bool, np.bool_)) or not np.isscalar(grid):
+    if isinstance(grid, (str, os.PathLike)):
+        return _target_of_text(os.fspath(grid))
+    if isinstance(grid, (bytes, bool, np.bool_)) or not (
+            np.isscalar(grid) and np.issubdtype(type(grid), np.number)):
         raise ValueError(
-            f"grid must be 0.5, 1.0, an xarray object with latitude and "
-            f"longitude coordinates, or a mapping {{'lat': ..., 'lon': ...}}, "
-            f"not {type(grid).__name__}")
-    # A resolution of meshfit: its target coordinates, float32.
-    text = {0.5: "0.5", 1.0: "1.0"}.get(grid)
-    if text is None:
-        raise ValueError(f"grid = {grid!r}: Resolution should be one of 0.5 "
-                         f"or 1.0")
-    return Target(*_monthgrid.resolution(text))
+            f"grid must be 0.5, 1.0, a resolution in degrees, a grid name "
+            f"such as 'r360x180', the path of a grid description or netCDF "
+            f"file, an xarray object with latitude and longitude "
+            f"coordinates, or a mapping {{'lat': ..., 'lon': ...}}, not "
+            f"{type(grid).__name__}")
+    # A resolution in degrees: meshfit's own grids for 0.5 and 1.0, any
+    # other value as its shortest decimal text in its own precision
+    # (float32 0.1 is "0.1").
+    texts = {float(t): t for t in _monthgrid.resolutions()}
+    value = grid if isinstance(grid, np.floating) else float(grid)
+    return _target_of_text(texts.get(
+        float(value), np.format_float_positional(value, trim="-")))
+
+
+def _target_of_text(text):
+    """The Target that a text names, as meshfit's <res>."""
+    try:
+        named = _monthgrid.grid_name(text)
+        if named is not None:
+            return Target(*named)
+        if not os.path.isfile(text):
+            raise ValueError(_monthgrid.RESOLUTION_FAULT)
+        with open(text, "rb") as f:
+            head = f.read(4)
+        if head[:3] == b"CDF" or head == b"\x89HDF":
+            with xr.open_dataset(text, decode_times=False,
+                                 mask_and_scale=False) as ds:
+                # Every one-dimensional variable of the file may hold an
+                # axis, as meshfit reads a target file.
+                return target_of(ds.set_coords(
+                    [n for n, v in ds.data_vars.items() if v.ndim == 1]))
+        with open(text, "rb") as f:
+            content = f.read()
+        described = None
+        if b"\0" not in content:
+            described = _monthgrid.grid_description(
+                content.decode("utf-8", "replace"))
+        if described is None:
+            raise ValueError(_monthgrid.GRID_FORMS)
+        return Target(*described)
+    except ValueError as e:
+        raise ValueError(f"grid = {text!r}: {e}") from None

@@ -19,6 +19,7 @@
 #include "grid/regrid_missing.h"
 #include "python/src/arguments.h"
 #include "python/src/source_plan.h"
+#include "python/src/target_grid.h"
 
 namespace py = pybind11;
 using namespace arguments;
@@ -273,5 +274,6 @@ PYBIND11_MODULE(_monthgrid, m) {
   m.def("flip_rows", flip_rows, grid);
   m.def("rotate", rotate, grid, py::arg("shift"));
   bind_source_plan(m);
+  bind_target_grid(m);
   m.attr("__version__") = MONTHGRID_VERSION;
 }

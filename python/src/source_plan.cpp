@@ -25,7 +25,6 @@
 #include "grid/cell_remap.h"
 #include "grid/global_grid.h"
 #include "grid/regrid_missing.h"
-#include "grid/resolution.h"
 #include "python/src/arguments.h"
 
 namespace py = pybind11;
@@ -209,17 +208,6 @@ class SourcePlan {
   CellRemap cells_;
 };
 
-// The latitudes and longitudes of the target grid of a resolution ("0.5"
-// or "1.0"), float32, as the regridding tool writes them.
-py::tuple resolution(const std::string& text) {
-  const Resolution* r = find_resolution(text.c_str());
-  if (r == nullptr) value_error("Resolution should be one of 0.5 or 1.0");
-  py::array_t<float> lat(r->nlat), lon(r->nlon);
-  for (int j = 0; j < r->nlat; ++j) lat.mutable_data()[j] = r->lat(j);
-  for (int i = 0; i < r->nlon; ++i) lon.mutable_data()[i] = r->lon(i);
-  return py::make_tuple(lat, lon);
-}
-
 // The missing mode named `name` (a str, byte for byte as the regridding
 // tool's --missing takes it); ValueError with the grid library's refusal
 // otherwise.
@@ -270,5 +258,4 @@ void bind_source_plan(py::module_& m) {
                                           t[4].cast<std::string>(), t[5], t[6],
                                           t[7], t[8]);
                       }));
-  m.def("resolution", resolution, py::arg("text"));
 }

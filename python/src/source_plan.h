@@ -4,8 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
-// Adds SourcePlan, and the target grids of the regridding tool
-// (resolution()), to the module `m`.
+// Adds SourcePlan to the module `m`.
 void bind_source_plan(pybind11::module_& m);
 
 #endif  // MONTHGRID_PYTHON_SOURCE_PLAN_H

@@ -121,13 +121,14 @@ TEST(Anomfold, FewerThanTwelveRecordsWriteOnlyFillValues) {
 TEST(Anomfold, LargerBaseGridAndDoubleCoordinates) {
   TempDir dir;
   // The base is 3 x 4 with 13 months; only its first 2 rows, 3 columns and
-  // 12 months are used.
+  // 12 months are used, which lie on the anomaly grid.
   std::vector<double> base_data;
   for (int m = 0; m < 13; ++m)
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 4; ++i) base_data.push_back(1000 * m + 10 * j + i);
-  fixture::write(dir.path("base.nc"), fixture::monthly({0, 1, 2}, {0, 1, 2, 3},
-                                                       13, "pr", base_data));
+  fixture::write(dir.path("base.nc"),
+                 fixture::monthly({0.1, 0.2, 0.3}, {0.3, 1.7, 2.9, 4.1}, 13,
+                                  "pr", base_data));
   File anom = fixture::monthly({0.1, 0.2}, {0.3, 1.7, 2.9}, 12, "pr",
                                std::vector<double>(72, 0.5));
   anom.var("lat").type = NC_DOUBLE;
@@ -156,10 +157,11 @@ TEST(Anomfold, LargerBaseGridAndDoubleCoordinates) {
         EXPECT_EQ(got[(m * 2 + j) * 3 + i], 1000 * m + 10 * j + i + 0.5f);
 }
 
-// The base's own coordinates against the anomaly grid: a base of the same
-// size on another grid is refused before any output exists; a base of
-// another size, or of more than twelve records, is read as it comes with a
-// note; a base without coordinates is read as it comes, silently.
+// The base's own coordinates against the anomaly grid: a base whose first
+// rows and columns lie on another grid, of the same size or larger, is
+// refused before any output exists; a larger base that starts on the grid,
+// or one of more than twelve records, is read as it comes with a note; a
+// base without coordinates is read as it comes, silently.
 TEST(Anomfold, BaseOnAnotherGrid) {
   const std::string refused = "Base file @base.nc and anomaly file @anom.nc ";
   const std::string sized_note =
@@ -192,6 +194,22 @@ TEST(Anomfold, BaseOnAnotherGrid) {
     f.var("tmp").values = data;
     return f;
   };
+  // A base of four columns, at the longitudes `lon`.
+  auto wider = [](std::vector<double> lon) {
+    return [=] {
+      File f = base_file();
+      f.dims[1].second = 4;
+      f.var("lon").values = lon;
+      std::vector<double> data;
+      const std::vector<double> v = base_file().var("tmp").values;
+      for (int r = 0; r < 24; ++r) {
+        data.insert(data.end(), v.begin() + r * 3, v.begin() + r * 3 + 3);
+        data.push_back(7);
+      }
+      f.var("tmp").values = data;
+      return f;
+    };
+  };
   auto with = [](const char* axis, std::vector<double> values) {
     return [=] {
       File f = base_file();
@@ -219,6 +237,13 @@ TEST(Anomfold, BaseOnAnotherGrid) {
        },
        0, "", ""},
       {"a larger base", taller, 0, "", sized_note},
+      {"a wider base from another longitude", wider({-110, 10, 130, 250}), 1,
+       refused + "have different lon values (-110 and 10 at index 0)\n", ""},
+      {"a wider base from the same longitude", wider({10, 130, 250, 370}), 0,
+       "",
+       "Note: base file @base.nc has 4 lon values, anomaly file @anom.nc 3; "
+       "the base is read on the anomaly grid, through its first rows and "
+       "columns\n"},
       {"a base of 24 records", [] { return base_file(24); }, 0, "",
        records_note},
       {"a base without coordinate variables, north to south",
@@ -331,7 +356,8 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
     std::function<void(const TempDir&)> setup;  // beyond the good inputs
     std::vector<std::string> args;  // "@x" is the path of x in the directory
     int status;
-    std::string out;  // expected standard output, or prefix before "..."
+    std::string out;       // expected standard output, or prefix before "..."
+    std::string err = "";  // expected standard error, where a check gives one
   };
   auto retype = [](const char* file, nc_type type, long months) {
     return [=](const TempDir& d) {
@@ -353,16 +379,28 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
        {"@base.nc", "@anom.nc", "tmp", "@out.nc", "x"},
        1,
        usage},
+      {"an option after the arguments",
+       nullptr,
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc", "--by-date"},
+       1,
+       usage,
+       "anomfold: options go before <basefile>\n"},
       {"base stored as double",
        retype("base.nc", NC_DOUBLE, 12),
        {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
        1,
-       applying + "Failed reading base data\n"},
+       applying + "Failed reading base data\n",
+       "@base.nc: variable \"tmp\" is stored as double, and the tools read "
+       "float: see \"Bringing your files into the layout\" in the README\n"},
       {"anomaly stored as short",
        retype("anom.nc", NC_SHORT, 12),
        {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
        1,
-       applying + "Failed reading anomaly data\n"},
+       applying + "Failed reading anomaly data\n",
+       "@anom.nc: variable \"tmp\" is stored as short, and the tools read "
+       "float: see \"Bringing your files into the layout\" in the README\n"},
+      // A base smaller than the anomaly grid, or of fewer than twelve
+      // months, is refused before anything is read.
       {"base of eleven fixed months",
        [](const TempDir& d) {
          File f = base_file(11);
@@ -373,7 +411,40 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
        },
        {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
        1,
-       applying + "Failed reading base data\n"},
+       applying + "Base file @base.nc holds 11 records of tmp; the base "
+                  "climatology needs 12\n"},
+      {"base of two records",
+       [](const TempDir& d) {
+         fixture::write(d.path("base.nc"), base_file(2));
+       },
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       1,
+       applying + "Base file @base.nc holds 2 records of tmp; the base "
+                  "climatology needs 12\n"},
+      {"base of one row, without coordinates",
+       [](const TempDir& d) {
+         File f = base_file();
+         f.vars.erase(f.vars.begin(), f.vars.begin() + 2);
+         f.dims[0].second = 1;
+         f.var("tmp").values.resize(12 * 3);
+         fixture::write(d.path("base.nc"), f);
+       },
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       1,
+       applying + "Base file @base.nc holds 1 row of tmp; the anomaly grid "
+                  "needs 2\n"},
+      {"base of two columns",
+       [](const TempDir& d) {
+         File f = base_file();
+         f.dims[1].second = 2;
+         f.var("lon").values.resize(2);
+         f.var("tmp").values.resize(12 * 4);
+         fixture::write(d.path("base.nc"), f);
+       },
+       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
+       1,
+       applying + "Base file @base.nc holds 2 columns of tmp; the anomaly "
+                  "grid needs 3\n"},
       {"base of four dimensions",
        [](const TempDir& d) {
          File f = base_file(12);
@@ -454,7 +525,9 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
     const std::string anom_before = fixture::read_bytes(dir.path("anom.nc"));
     const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    fixture::expect_output(r.out, dir.expand(c.out));
+    if (fixture::expect_output(r.out, dir.expand(c.out))) {
+      EXPECT_EQ(r.err, dir.expand(c.err));
+    }
     // The inputs are never changed, and a failed run leaves no output.
     EXPECT_EQ(fixture::read_bytes(dir.path("base.nc")), base_before);
     EXPECT_EQ(fixture::read_bytes(dir.path("anom.nc")), anom_before);
@@ -467,11 +540,26 @@ TEST(Anomfold, FailedAllocationIsOneLine) {
   if (fixture::ADDRESS_SANITIZER)
     GTEST_SKIP() << "an address-space limit does not fit a sanitizer build";
   TempDir dir;
-  fixture::write(dir.path("base.nc"), base_file());
+  // 12 x 6000 x 6000 floats, 1.7 GB, for a 1 GiB address space: the base
+  // is a sparse file that holds only its last value.
+  const long n = 6000;
   File f = fixture::monthly({}, {}, 0, "tmp", {});
-  f.dims[0].second = 13000;
-  f.dims[1].second = 13000;
+  f.dims[0].second = n;
+  f.dims[1].second = n;
   fixture::write(dir.path("anom.nc"), f);
+  int id = -1, varid = -1, old_fill = 0;
+  int dims[3];
+  ASSERT_EQ(nc_create(dir.path("base.nc").c_str(), NC_CLOBBER, &id), NC_NOERR);
+  ASSERT_EQ(nc_set_fill(id, NC_NOFILL, &old_fill), NC_NOERR);
+  ASSERT_EQ(nc_def_dim(id, "month", 12, &dims[0]), NC_NOERR);
+  ASSERT_EQ(nc_def_dim(id, "lat", n, &dims[1]), NC_NOERR);
+  ASSERT_EQ(nc_def_dim(id, "lon", n, &dims[2]), NC_NOERR);
+  ASSERT_EQ(nc_def_var(id, "tmp", NC_FLOAT, 3, dims, &varid), NC_NOERR);
+  ASSERT_EQ(nc_enddef(id), NC_NOERR);
+  const size_t last[] = {11, n - 1, n - 1};
+  const float value = 0;
+  ASSERT_EQ(nc_put_var1_float(id, varid, last, &value), NC_NOERR);
+  ASSERT_EQ(nc_close(id), NC_NOERR);
   const auto r = fixture::run(
       kTool,
       {dir.path("base.nc"), dir.path("anom.nc"), "tmp", dir.path("out.nc")},

@@ -272,6 +272,7 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
     std::function<void(const TempDir&)> setup;  // beyond the standard file
     std::vector<std::string> args;  // "@x" is the path of x in the directory
     std::string out;
+    std::string err = "";  // why, beside a line that stays as it was
   };
   const std::string usage = "Usage: capfield <file> <var> <max/min> <value>\n";
   const std::string wrong_dims =
@@ -325,7 +326,8 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
       {"missing file",
        nullptr,
        {"@none.nc", "tmp", "max", "0"},
-       "Couldn't open file @none.nc for reading and writing\n"},
+       "Couldn't open file @none.nc for reading and writing\n",
+       "capfield: @none.nc: no such file\n"},
       {"file cut short",
        [](const TempDir& d) { fixture::cut_short(d.path("f.nc"), 8); },
        {"@f.nc", "tmp", "max", "0"},
@@ -338,7 +340,8 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
          std::fclose(f);
        },
        {"@f.nc", "tmp", "max", "0"},
-       "Couldn't open file @f.nc for reading and writing\n"},
+       "Couldn't open file @f.nc for reading and writing\n",
+       "capfield: @f.nc: not a netCDF file\n"},
       {"two dimensions",
        with([](File& f) {
          f.var("tmp").dims = {"lat", "lon"};
@@ -360,11 +363,15 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
       {"stored as double",
        with([](File& f) { f.var("tmp").type = NC_DOUBLE; }),
        {"@f.nc", "tmp", "max", "0"},
-       "Failed to read data!\n"},
+       "Failed to read data!\n",
+       "@f.nc: variable \"tmp\" is stored as double, and the tools read float: "
+       "see \"Bringing your files into the layout\" in the README\n"},
       {"stored as short",
        with([](File& f) { f.var("tmp").type = NC_SHORT; }),
        {"@f.nc", "tmp", "min", "0"},
-       "Failed to read data!\n"},
+       "Failed to read data!\n",
+       "@f.nc: variable \"tmp\" is stored as short, and the tools read float: "
+       "see \"Bringing your files into the layout\" in the README\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,6 +384,7 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
     const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.out, dir.expand(c.out));
+    EXPECT_EQ(r.err, dir.expand(c.err));
     EXPECT_EQ(fixture::read_bytes(path), before);
     EXPECT_FALSE(written_since_backdate(path));
     EXPECT_FALSE(fixture::exists(dir.path("none.nc")));
@@ -428,6 +436,10 @@ TEST(Capfield, ReadOnlyFileIsRefused) {
     EXPECT_EQ(r.out, c.changed ? ""
                                : "Couldn't open file " + path +
                                      " for reading and writing\n");
+    // Standard error says why.
+    EXPECT_EQ(
+        r.err,
+        c.changed ? "" : "capfield: " + path + ": no permission to write it\n");
     EXPECT_EQ(Reader(path).floats("tmp"),
               c.changed ? (std::vector<float>{1, 1.5f, 1.5f})
                         : (std::vector<float>{1, 2, 3}));

@@ -244,6 +244,7 @@ TEST(MeshfitMissing, RefusesUnknownOptions) {
   const struct {
     std::vector<std::string> args;
     std::string out;
+    std::string err = "";  // a hint beside the usage line
   } cases[] = {
       {{"--missing=skip", "0.5", "@in.nc", "tmp", "@out.nc"}, mode},
       {{"--missing=", "0.5", "@in.nc", "tmp", "@out.nc"}, mode},
@@ -251,8 +252,14 @@ TEST(MeshfitMissing, RefusesUnknownOptions) {
       {{"--missing=Fill", "0.5", "@in.nc", "tmp", "@out.nc"}, mode},
       {{"--extrapolate", "0.5", "@in.nc", "tmp", "@out.nc"}, usage},
       {{"--no-extrapolate", "--missing=fill", "0.5", "@in.nc", "tmp"}, usage},
-      {{"0.5", "@in.nc", "tmp", "@out.nc", "--missing=fill"}, usage},
-      {{"--missing=fill", "2.0", "@in.nc", "tmp", "@out.nc"},
+      {{"0.5", "@in.nc", "tmp", "@out.nc", "--missing=fill"},
+       usage,
+       "meshfit: options go before <res>\n"},
+      {{"--missing=fill", "0.5", "@in.nc", "--no-extrapolate", "tmp",
+        "@out.nc"},
+       usage,
+       "meshfit: options go before <res>\n"},
+      {{"--missing=fill", "half", "@in.nc", "tmp", "@out.nc"},
        "Resolution should be one of 0.5 or 1.0\n"},
   };
   for (const auto& c : cases) {
@@ -262,7 +269,7 @@ TEST(MeshfitMissing, RefusesUnknownOptions) {
     const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(fixture::entries(dir.dir), std::vector<std::string>{"in.nc"});
   }
 }

@@ -284,6 +284,7 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
     int status;
     std::string out;         // expected standard output, or prefix before "..."
     bool cut_short = false;  // the input file loses its last bytes
+    std::string err = "";    // expected standard error
   };
   auto coordinates = [](std::vector<double> lat, std::vector<double> lon) {
     return [=](File& f) {
@@ -297,6 +298,16 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
   const std::vector<std::string> run = {"0.5", "@in.nc", "tmp", "@out.nc"};
   const std::string usage = "Usage: meshfit <res> <infile> <var> <outfile>\n";
   const std::string resolution = "Resolution should be one of 0.5 or 1.0\n";
+  const std::string forms =
+      "Target grid should be 0.5, 1.0, rNxM (such as r360x180), a resolution "
+      "in degrees that divides 180 (such as 0.25), a grid description file "
+      "or a netCDF file\n";
+  auto written_otherwise = [](const std::string& text) {
+    return "Resolution " + text +
+           " names no grid as written: 0.5 and 1.0 are the tool's grids (1.0 "
+           "with rows from -89.75), r360x180 the 1 degree grid with rows from "
+           "-89.5\n";
+  };
   const std::string regridding = "Regridding @in.nc\n";
   const Case cases[] = {
       {"three arguments", nullptr, {"0.5", "@in.nc", "tmp"}, 1, usage},
@@ -309,17 +320,59 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
        nullptr,
        {"0.50", "@in.nc", "tmp", "@out.nc"},
        1,
-       resolution},
+       written_otherwise("0.50")},
       {"resolution 1",
        nullptr,
        {"1", "@in.nc", "tmp", "@out.nc"},
        1,
-       resolution},
+       written_otherwise("1")},
       {"resolution 1.00",
        nullptr,
        {"1.00", "@in.nc", "tmp", "@out.nc"},
        1,
+       written_otherwise("1.00")},
+      {"neither a grid name nor a file",
+       nullptr,
+       {"half", "@in.nc", "tmp", "@out.nc"},
+       1,
        resolution},
+      {"a resolution that does not divide 180",
+       nullptr,
+       {"0.7", "@in.nc", "tmp", "@out.nc"},
+       1,
+       forms},
+      {"rNxM without columns",
+       nullptr,
+       {"r0x10", "@in.nc", "tmp", "@out.nc"},
+       1,
+       forms},
+      {"a file that is neither a description nor a netCDF file",
+       nullptr,
+       {"@notes.txt", "@in.nc", "tmp", "@out.nc"},
+       1,
+       forms},
+      {"a description that is not taken",
+       nullptr,
+       {"@curvilinear.txt", "@in.nc", "tmp", "@out.nc"},
+       1,
+       "@curvilinear.txt: Grid description: gridtype should be lonlat or "
+       "gaussian\n"},
+      {"a description with too few values",
+       nullptr,
+       {"@short.txt", "@in.nc", "tmp", "@out.nc"},
+       1,
+       "@short.txt: Grid description: yvals holds 2 values, ysize 3\n"},
+      {"a netCDF target without longitudes",
+       nullptr,
+       {"@nolon.nc", "@in.nc", "tmp", "@out.nc"},
+       1,
+       "Target file @nolon.nc: the longitude dimension lon has no "
+       "coordinate values\n"},
+      {"a netCDF target cut short",
+       nullptr,
+       {"@cut.nc", "@in.nc", "tmp", "@out.nc"},
+       1,
+       "File @cut.nc is shorter than its header says\n"},
       {"missing input",
        nullptr,
        {"0.5", "@none.nc", "tmp", "@out.nc"},
@@ -339,9 +392,13 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
        3,
        regridding + "..."},
       {"data stored as double", retype(NC_DOUBLE), run, 1,
-       regridding + "Failed reading data\n"},
+       regridding + "Failed reading data\n", false,
+       "@in.nc: variable \"tmp\" is stored as double, and the tools read "
+       "float: see \"Bringing your files into the layout\" in the README\n"},
       {"data stored as short", retype(NC_SHORT), run, 1,
-       regridding + "Failed reading data\n"},
+       regridding + "Failed reading data\n", false,
+       "@in.nc: variable \"tmp\" is stored as short, and the tools read "
+       "float: see \"Bringing your files into the layout\" in the README\n"},
       {"output is the input",
        nullptr,
        {"0.5", "@in.nc", "tmp", "@in.nc"},
@@ -424,11 +481,23 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
     if (c.cut_short) fixture::cut_short(dir.path("in.nc"), 10);
     ASSERT_EQ(symlink(dir.path("in.nc").c_str(), dir.path("link.nc").c_str()),
               0);
+    // Target files that are not taken.
+    std::ofstream(dir.path("notes.txt")) << "lon = 0 .. 360\n";
+    std::ofstream(dir.path("curvilinear.txt"))
+        << "gridtype = curvilinear\nxsize = 2\nysize = 2\n";
+    std::ofstream(dir.path("short.txt"))
+        << "gridtype = lonlat\nxsize = 2\nysize = 3\nxvals = 0 10\n"
+           "yvals = 0\n  10 # a value short\n";
+    File nolon = small_file();
+    nolon.vars.erase(nolon.vars.begin() + 1);
+    fixture::write(dir.path("nolon.nc"), nolon);
+    fixture::write(dir.path("cut.nc"), small_file());
+    fixture::cut_short(dir.path("cut.nc"), 10);
     const std::string before = fixture::read_bytes(dir.path("in.nc"));
     const auto r = fixture::run(kTool, dir.expand(c.args));
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     if (fixture::expect_output(r.out, dir.expand(c.out))) {
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err, dir.expand(c.err));
     }
     // The input is never changed, and a failed run leaves no output.
     EXPECT_EQ(fixture::read_bytes(dir.path("in.nc")), before);

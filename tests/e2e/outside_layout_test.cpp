@@ -59,6 +59,20 @@ File two_dimensional(File f) {
   return f;
 }
 
+// "tmp" over (time, lon, lat): read by position, its rows would be its
+// columns.
+File transposed(File f) {
+  f.var("tmp").dims = {"time", "lon", "lat"};
+  return f;
+}
+
+// The base of anomfold over (month, y, x), dimensions of other names, which
+// are read by position.
+File month_y_x(File f) {
+  return dim_renamed(dim_renamed(dim_renamed(f, "time", "month"), "lat", "y"),
+                     "lon", "x");
+}
+
 // Adds the attribute `att` of `type` holding `value` to `var` of a written
 // file, through the C library.
 void declare(const std::string& path, const char* var, const char* att,
@@ -70,6 +84,27 @@ void declare(const std::string& path, const char* var, const char* att,
   ASSERT_EQ(nc_inq_varid(id, var, &varid), NC_NOERR);
   ASSERT_EQ(nc_put_att_double(id, varid, att, type, 1, &value), NC_NOERR);
   ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// Adds the text attribute `att` holding `text` to `var` of a written file.
+void label(const std::string& path, const char* var, const char* att,
+           const std::string& text) {
+  int id = -1;
+  int varid = -1;
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+  ASSERT_EQ(nc_redef(id), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(id, var, &varid), NC_NOERR);
+  ASSERT_EQ(nc_put_att_text(id, varid, att, text.size(), text.data()),
+            NC_NOERR);
+  ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// The refusal of a "lat" or "lon" variable of rotated-pole coordinates.
+std::string rotated(const std::string& file, const char* var,
+                    const char* standard_name) {
+  return std::string("Variable \"") + var + "\" of " + file +
+         " holds rotated-pole coordinates (standard_name " + standard_name +
+         "); the tools read only geographic latitude/longitude grids\n";
 }
 
 // The note on a declared missing value, for "tmp" of `file`.
@@ -148,6 +183,16 @@ std::function<void(const TempDir&)> declaring(
   return [=](const TempDir& d) {
     files(d);
     declare(d.path(file), "tmp", att, type, value);
+  };
+}
+
+// The files of `files` with the standard_name `name` on `var` of `file`.
+std::function<void(const TempDir&)> naming(
+    std::function<void(const TempDir&)> files, const char* file,
+    const char* var, const char* name) {
+  return [=](const TempDir& d) {
+    files(d);
+    label(d.path(file), var, "standard_name", name);
   };
 }
 
@@ -233,6 +278,19 @@ TEST(OutsideLayout, AnomfoldNamesTheFileAndWhatItLacks) {
        applying +
            "Variable \"tmp\" of @base.nc has the dimensions (lat, lon); the "
            "tools read (time, lat, lon)\n"},
+      {"anomalies over (time, lon, lat)", inputs(same, transposed), args, 1,
+       applying + "Variable \"tmp\" of @anom.nc has the dimensions (time, lon, "
+                  "lat); the tools read (time, lat, lon)\n"},
+      {"base over (time, lon, lat)", inputs(transposed), args, 1,
+       applying + "Variable \"tmp\" of @base.nc has the dimensions (time, lon, "
+                  "lat); the tools read (time, lat, lon)\n"},
+      {"base over (month, y, x): read by position", inputs(month_y_x), args, 0,
+       applying},
+      {"rotated-pole latitudes",
+       naming(inputs(), "anom.nc", "lat", "grid_latitude"), args, 1,
+       applying + rotated("@anom.nc", "lat", "grid_latitude")},
+      {"geographic latitudes by standard_name",
+       naming(inputs(), "anom.nc", "lat", "latitude"), args, 0, applying},
       {"missing_value 1e20 in the anomalies",
        declaring(inputs(), "anom.nc", "missing_value", NC_FLOAT, 1e20), args, 0,
        applying, note("@anom.nc", "missing_value 1e+20")},
@@ -319,6 +377,15 @@ TEST(OutsideLayout, MeshfitNamesTheFileAndWhatItLacks) {
        regridding +
            "Variable \"tmp\" of @in.nc has the dimensions (lat, lon); the "
            "tools read (time, lat, lon)\n"},
+      {"variable over (time, lon, lat)", input(transposed), args, 1,
+       regridding +
+           "Variable \"tmp\" of @in.nc has the dimensions (time, lon, lat); "
+           "the tools read (time, lat, lon)\n"},
+      {"rotated-pole longitudes",
+       naming(input(same), "in.nc", "lon", "grid_longitude"), args, 1,
+       regridding + rotated("@in.nc", "lon", "grid_longitude")},
+      {"geographic longitudes by standard_name",
+       naming(input(same), "in.nc", "lon", "longitude"), args, 0, regridding},
       {"_FillValue 1e36 (a sea-ice field)",
        declaring(input(same), "in.nc", "_FillValue", NC_FLOAT, 1e36), args, 0,
        regridding, note("@in.nc", "_FillValue 1e+36")},
@@ -348,7 +415,22 @@ TEST(OutsideLayout, CapfieldNamesTheFileAndWhatItLacks) {
        3,
        "File @f.nc has no variable \"U\"\n"},
       {"no file", [](const TempDir&) {}, args, 1,
-       "Couldn't open file @f.nc for reading and writing\n"},
+       "Couldn't open file @f.nc for reading and writing\n",
+       "capfield: @f.nc: no such file\n"},
+      {"a directory",
+       [](const TempDir& d) {
+         ASSERT_EQ(mkdir(d.path("f.nc").c_str(), 0755), 0);
+       },
+       args, 1, "Couldn't open file @f.nc for reading and writing\n",
+       "capfield: @f.nc: it is a directory\n"},
+      {"not a netCDF file",
+       [](const TempDir& d) {
+         std::FILE* f = std::fopen(d.path("f.nc").c_str(), "w");
+         std::fputs("lat lon time\n", f);
+         std::fclose(f);
+       },
+       args, 1, "Couldn't open file @f.nc for reading and writing\n",
+       "capfield: @f.nc: not a netCDF file\n"},
       {"variable of four dimensions", file(four_dimensional), args, 1,
        "Variable tmphas wrong number of dimensions (should be 3)\n"},
       {"missing_value 1e20",
@@ -368,7 +450,7 @@ TEST(OutsideLayout, CapfieldNamesTheFileAndWhatItLacks) {
     c.setup(dir);
     if (HasFatalFailure()) return;
     const auto before = fixture::entries(dir.dir);
-    const std::string bytes = fixture::exists(dir.path("f.nc"))
+    const std::string bytes = std::filesystem::is_regular_file(dir.path("f.nc"))
                                   ? fixture::read_bytes(dir.path("f.nc"))
                                   : "";
     const auto r = fixture::run(kCapfield, dir.expand(c.args));

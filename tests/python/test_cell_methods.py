@@ -13,6 +13,7 @@ import pytest
 import xarray as xr
 
 import monthgrid._monthgrid as _mg
+import monthgrid._targets
 import monthgrid.xarray as mgx
 from test_meshfit import (LAYOUTS, MESHFIT, MISSING, bits, field_with_holes,
                           needs_meshfit, ramp, read, stored_values,
@@ -21,6 +22,12 @@ from test_meshfit import (LAYOUTS, MESHFIT, MISSING, bits, field_with_holes,
 CDO = shutil.which("cdo")
 needs_cdo = pytest.mark.skipif(CDO is None, reason="no cdo")
 METHODS = ["conservative", "nearest"]
+
+
+def target_axes(res):
+    """The latitudes and longitudes of meshfit's target `res`."""
+    target = monthgrid._targets.target_of(float(res))
+    return np.asarray(target.lat), np.asarray(target.lon)
 
 
 def run_meshfit(tmp_path, source, res, *options):
@@ -167,7 +174,7 @@ def test_conservative_equals_cdo_remapcon(tmp_path):
     source = tmp_path / "coarse.nc"
     write_for_cdo(source, lat, lon, field_with_holes(lat, lon))
     written = meshfit(tmp_path, source, "0.5", "--method=conservative")
-    half_lat, half_lon = _mg.resolution("0.5")
+    half_lat, half_lon = target_axes("0.5")
     grid = cdo_grid(tmp_path / "half.txt", half_lat, half_lon)
     assert_close(written, cdo(tmp_path, "remapcon", grid, source), 1e-5)
 
@@ -198,7 +205,7 @@ def test_nearest_equals_the_containing_cell_and_cdo_remapnn(tmp_path):
     write_for_cdo(source, lat, lon, codes[None])
     written = meshfit(tmp_path, source, "1.0", "--method=nearest")[0]
     assert set(np.unique(written)) <= {MISSING, 0, 1, 2, 3, 4}
-    tlat, tlon = _mg.resolution("1.0")
+    tlat, tlon = target_axes("1.0")
     row = np.floor((tlat.astype(np.float64) + 90) / 2.5).astype(int)
     column = np.floor((tlon.astype(np.float64) + 181.25) / 2.5).astype(
         int) % 144
@@ -273,7 +280,7 @@ def test_bounds_are_used_and_checked(tmp_path):
                                       bits(written))
         with pytest.raises(ValueError, match="names the bounds 'lat_bnds'"):
             mgx.to_grid(ds["tas"], 0.5, method="conservative")
-    half_lat, half_lon = _mg.resolution("0.5")
+    half_lat, half_lon = target_axes("0.5")
     grid = cdo_grid(tmp_path / "half.txt", half_lat, half_lon)
     assert_close(written, cdo(tmp_path, "remapcon", grid, source), 1e-5)
 
@@ -353,7 +360,7 @@ def test_min_coverage_and_regional_sources(tmp_path):
     whole = meshfit(tmp_path, source, "1.0", "--method=conservative",
                     "--min-coverage=1")
     near = meshfit(tmp_path, source, "1.0", "--method=nearest")
-    tlat, tlon = _mg.resolution("1.0")
+    tlat, tlon = target_axes("1.0")
     x = np.where(tlon >= 180, tlon - 360, tlon)
     beyond = ((tlat < 19) | (tlat > 61))[:, None] | (
         (x < -31) | (x > 31))[None, :]

@@ -47,7 +47,7 @@ def read(path, name):
 
 
 def meshfit(tmp_path, source, res, *options):
-    output = tmp_path / f"out{res}{''.join(options)}.nc"
+    output = tmp_path / f"out{os.path.basename(res)}{''.join(options)}.nc"
     run = subprocess.run([MESHFIT, *options, res, str(source), "tas",
                           str(output)], capture_output=True, text=True)
     assert run.returncode == 0, run.stdout + run.stderr
@@ -213,7 +213,7 @@ REGIONAL = {
 
 
 @needs_meshfit
-@pytest.mark.parametrize("res", ["0.5", "1.0"])
+@pytest.mark.parametrize("res", ["0.5", "1.0", "r1440x720"])
 @pytest.mark.parametrize("region", sorted(REGIONAL))
 @pytest.mark.parametrize("options", [(), ("--missing=propagate",),
                                      ("--missing=fill", "--no-extrapolate")])
@@ -238,12 +238,123 @@ def test_regional_sources_are_missing_outside_their_box(tmp_path, region,
     mode = options[0].split("=")[1] if options else "blend"
     extrapolate = "--no-extrapolate" not in options
     with xr.open_dataset(source, mask_and_scale=False) as ds:
-        raw = mgx.to_grid(ds["tas"], float(res), missing=mode,
+        raw = mgx.to_grid(ds["tas"], res, missing=mode,
                           extrapolate=extrapolate)
         np.testing.assert_array_equal(bits(raw), bits(expected))
     with xr.open_dataset(source) as ds:
-        decoded = mgx.to_grid(ds["tas"], float(res), missing=mode,
+        decoded = mgx.to_grid(ds["tas"], res, missing=mode,
                               extrapolate=extrapolate)
         assert np.isnan(decoded.values[:, ~inside]).all()
         np.testing.assert_array_equal(bits(decoded.values[1][inside]),
                                       bits(expected[1][inside]))
+
+
+# The target forms of meshfit's <res>, each as meshfit takes it and as
+# to_grid takes it (text, number or path): grid names, resolutions, a
+# Gaussian description, a regional box from north to south across the
+# source's seam, and another file's grid from north to south and from -180.
+GAUSSIAN = "gridtype = gaussian\nxsize = 48\nysize = 32\n"
+BOX = ("gridtype = lonlat\nxsize = 30\nysize = 20\nxfirst = -14.5\n"
+       "xinc = 1\nyfirst = 69.75\nyinc = -1.5\n")
+TARGET_FORMS = {
+    "r360x180": lambda d: ("r360x180", "r360x180"),
+    "r1440x720, in bands of rows": lambda d: ("r1440x720", "r1440x720"),
+    "0.25, a number": lambda d: ("0.25", 0.25),
+    "2.5, a text": lambda d: ("2.5", "2.5"),
+    "gaussian description": lambda d: _file(d / "gaussian.txt", GAUSSIAN),
+    "regional box": lambda d: _file(d / "box.txt", BOX),
+    "another file's grid": lambda d: _other_file(d / "other.nc"),
+}
+
+
+def _file(path, text):
+    path.write_text(text)
+    return str(path), path
+
+
+def _other_file(path):
+    lat, lon = ramp(60, 88.5, -3), ramp(120, -180, 3)
+    write_monthly(path, lat, lon, np.zeros((1, lat.size, lon.size)))
+    return str(path), path
+
+
+@needs_meshfit
+@pytest.mark.parametrize("form", sorted(TARGET_FORMS))
+@pytest.mark.parametrize("layout", ["-180 .. 177.5", "90 .. -90"])
+@pytest.mark.parametrize("options", [(), ("--missing=fill",),
+                                     ("--missing=propagate",
+                                      "--no-extrapolate")])
+def test_every_target_form_equals_meshfit(tmp_path, form, layout, options):
+    lat, lon, kind = LAYOUTS[layout]
+    source = tmp_path / "in.nc"
+    write_monthly(source, lat, lon, field_with_holes(lat, lon), kind, kind,
+                  missing=True)
+    res, grid = TARGET_FORMS[form](tmp_path)
+    expected = meshfit(tmp_path, source, res, *options)
+    output = tmp_path / f"out{os.path.basename(res)}{''.join(options)}.nc"
+    mode = options[0].split("=")[1] if options else "blend"
+    extrapolate = "--no-extrapolate" not in options
+    with xr.open_dataset(source, mask_and_scale=False) as ds, \
+            xr.open_dataset(output) as out:
+        result = mgx.to_grid(ds["tas"], grid, missing=mode,
+                             extrapolate=extrapolate)
+        np.testing.assert_array_equal(bits(result), bits(expected))
+        np.testing.assert_array_equal(bits(result.lat), bits(out.lat))
+        np.testing.assert_array_equal(bits(result.lon), bits(out.lon))
+        again = mgx.Regridder(ds["tas"], grid, missing=mode,
+                              extrapolate=extrapolate)(ds["tas"])
+        np.testing.assert_array_equal(bits(again), bits(expected))
+    if form == "regional box":
+        # Only the box, in the description's order.
+        assert expected.shape[1:] == (20, 30)
+        np.testing.assert_array_equal(out.lat[[0, -1]], [69.75, 41.25])
+        np.testing.assert_array_equal(out.lon[[0, -1]], [-14.5, 14.5])
+    if form == "another file's grid":
+        np.testing.assert_array_equal(out.lat, ramp(60, 88.5, -3))
+        np.testing.assert_array_equal(out.lon, ramp(120, -180, 3))
+
+
+def _target_file(path, dims, names, attrs, lat, lon):
+    """A netCDF file of one grid: its axes along `dims`, held by variables
+    `names` with `attrs`, and one data variable on them."""
+    with netCDF4.Dataset(path, "w", format="NETCDF4") as nc:
+        for dim, n in zip(dims, (lat.size, lon.size)):
+            nc.createDimension(dim, n)
+        for name, dim, a, values in zip(names, dims, attrs, (lat, lon)):
+            v = nc.createVariable(name, "f8", (dim,))
+            v.setncatts(a)
+            v[:] = values
+        nc.createVariable("mask", "i1", dims)[:] = 1
+
+
+# netCDF target files whose axes are found as the Python package finds an
+# object's: by the dimension names in any case, or by the CF attributes of
+# the variables along unnamed dimensions.
+TARGET_FILES = {
+    "LATITUDE, LONGITUDE": (("LATITUDE", "LONGITUDE"),
+                            ("LATITUDE", "LONGITUDE"), ({}, {})),
+    "y, x by units and axis": (("y", "x"), ("y", "x"),
+                               ({"units": "degrees_north"}, {"axis": "X"})),
+    "rows, cols by standard_name": (("rows", "cols"), ("nav_lat", "nav_lon"),
+                                    ({"standard_name": "latitude"},
+                                     {"standard_name": "longitude"})),
+}
+
+
+@needs_meshfit
+@pytest.mark.parametrize("kind", sorted(TARGET_FILES))
+def test_target_files_axes_are_found_as_the_package_finds_them(tmp_path,
+                                                               kind):
+    lat, lon, _ = LAYOUTS["-180 .. 177.5"]
+    source = tmp_path / "in.nc"
+    write_monthly(source, lat, lon, stored_values(1, lat.size, lon.size))
+    target_lat, target_lon = ramp(30, 87, -6), ramp(40, -175.5, 9)
+    target = tmp_path / "target.nc"
+    _target_file(target, *TARGET_FILES[kind], target_lat, target_lon)
+    expected = meshfit(tmp_path, source, str(target))
+    with xr.open_dataset(source) as ds, \
+            xr.open_dataset(tmp_path / "outtarget.nc.nc") as out:
+        np.testing.assert_array_equal(out.lat, target_lat.astype(np.float32))
+        np.testing.assert_array_equal(out.lon, target_lon.astype(np.float32))
+        result = mgx.to_grid(ds["tas"], target, missing="blend")
+        np.testing.assert_array_equal(bits(result), bits(expected))

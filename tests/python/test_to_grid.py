@@ -102,13 +102,55 @@ def test_a_coordinate_with_cf_attributes_along_an_unnamed_dimension():
                                   bits(mgx.to_grid(field(), 1.0)))
 
 
+@pytest.mark.parametrize("dims", [("time", "latitude", "longitude"),
+                                  ("time", "y", "x")])
+def test_latitudes_and_longitudes_held_as_data_variables_are_the_axes(dims):
+    # As a file holds them when no "coordinates" attribute names them:
+    # found by the dimensions' names or by the variables' units.
+    da = field(dims=dims)
+    ds = xr.Dataset({
+        "tas": da.drop_vars(dims[1:]),
+        "nav_lat": (dims[1], da[dims[1]].values, {"units": "degrees_north"}),
+        "nav_lon": (dims[2], da[dims[2]].values, {"units": "degrees_east"})})
+    out = mgx.to_grid(ds, 1.0)
+    assert list(out.data_vars) == ["tas"]
+    assert out.nav_lat.dims == (dims[1],) and out.nav_lon.dims == (dims[2],)
+    np.testing.assert_array_equal(bits(out["tas"]),
+                                  bits(mgx.to_grid(field(), 1.0)))
+    with pytest.raises(ValueError, match=r"ds\.set_coords\(name\)"):
+        mgx.to_grid(ds["tas"], 1.0)
+
+
+def rotated_pole():
+    """A field on rotated-pole axes, marked as the files of regional models
+    mark them: axis attributes that name them as the Y and X axes, and a
+    grid_mapping variable."""
+    da = field(dims=("time", "rlat", "rlon"))
+    da["rlat"].attrs = {"standard_name": "grid_latitude", "axis": "Y",
+                        "units": "degrees"}
+    da["rlon"].attrs = {"standard_name": "grid_longitude", "axis": "X",
+                        "units": "degrees"}
+    return da.assign_attrs(grid_mapping="rotated_pole")
+
+
+def curvilinear():
+    """A field over (y, x) with two-dimensional latitudes and longitudes."""
+    da = field(dims=("time", "y", "x")).drop_vars(["y", "x"])
+    lat2d, lon2d = np.meshgrid(np.arange(85, -90, -10.0),
+                               np.arange(-180, 180, 20.0), indexing="ij")
+    return da.assign_coords(
+        lat=(("y", "x"), lat2d, {"units": "degrees_north"}),
+        lon=(("y", "x"), lon2d, {"standard_name": "longitude"}))
+
+
 def test_dataset_variables_on_the_grid_are_regridded_the_others_kept():
     tas = field()
     ds = xr.Dataset(
         {"tas": tas,
          "pr": (tas * 1e-5).astype(np.float64).assign_attrs(units="kg"),
          "station_count": ("time", np.array([3, 4, 5])),
-         "lat_bnds": (("lat", "nb"), np.zeros((tas.lat.size, 2)))},
+         "lat_bnds": (("lat", "nb"), np.zeros((tas.lat.size, 2)),
+                      {"units": "degrees_north"})},
         coords={"gw": ("lat", np.cos(np.radians(tas.lat.values)))},
         attrs={"title": "test"})
     out = mgx.to_grid(ds, 0.5)
@@ -156,6 +198,18 @@ def test_a_target_given_as_another_dataset():
                                 "lon": other.longitude.values})
     np.testing.assert_array_equal(bits(out), bits(expected))
     np.testing.assert_array_equal(out.lon, other.longitude)
+
+
+@pytest.mark.parametrize("number, text", [
+    (1, "1.0"), (np.float64(0.5), "0.5"), (2.5, "2.5"),
+    (np.float32(0.1), "0.1"), (np.int16(5), "5")])
+def test_a_number_names_the_grid_of_its_shortest_text(number, text):
+    da = field()
+    out = mgx.to_grid(da, number)
+    expected = mgx.to_grid(da, text)
+    np.testing.assert_array_equal(bits(out), bits(expected))
+    np.testing.assert_array_equal(out.lat, expected.lat)
+    np.testing.assert_array_equal(out.lon, expected.lon)
 
 
 def test_a_regridder_is_reused_and_refuses_another_grid():
@@ -272,10 +326,40 @@ def unnamed_latitude():
         field().expand_dims(latitude=[0.0]), 0.5), ValueError,
      "more than one latitude dimension"),
     (lambda: mgx.to_grid(field().drop_vars("lon"), 0.5), ValueError,
-     "the longitude dimension 'lon' of the source has no coordinate values"),
-    (lambda: mgx.to_grid(field(), 0.25), ValueError,
-     "Resolution should be one of 0.5 or 1.0"),
-    (lambda: mgx.to_grid(field(), "0.5"), ValueError, "grid must be 0.5, 1.0"),
+     "the longitude dimension 'lon' of the source has no coordinate values; "
+     "longitudes that its Dataset holds as a data variable become a "
+     "coordinate with ds.set_coords"),
+    # Rotated-pole and curvilinear grids, as a source or as a target.
+    (lambda: mgx.to_grid(rotated_pole(), 0.5), ValueError,
+     "^the source holds rotated-pole coordinates .'rlat' has the "
+     "standard_name 'grid_latitude'.; only geographic latitude/longitude "
+     "grids are regridded$"),
+    (lambda: mgx.to_grid(field(), rotated_pole()), ValueError,
+     "^the target holds rotated-pole coordinates"),
+    (lambda: mgx.to_grid(
+        xr.Dataset({"tas": field().assign_attrs(grid_mapping="crs"),
+                    "crs": ((), 0, {"grid_mapping_name":
+                                    "rotated_latitude_longitude"})}), 0.5),
+     ValueError, "^the source holds rotated-pole coordinates .its "
+     "grid_mapping 'crs' is 'rotated_latitude_longitude'.; only geographic"),
+    (lambda: mgx.to_grid(curvilinear(), 0.5), ValueError,
+     r"^the source holds two-dimensional latitudes .'lat' over \('y', "
+     r"'x'\): a rotated or curvilinear grid.; only geographic"),
+    (lambda: mgx.Regridder(field(), curvilinear().drop_vars("lat")),
+     ValueError, "^the target holds two-dimensional longitudes"),
+    (lambda: mgx.to_grid(field(), 0.5, extrapolate="False"), TypeError,
+     "^extrapolate must be True or False, not str$"),
+    (lambda: mgx.Regridder(field(), 0.5, extrapolate=None), TypeError,
+     "^extrapolate must be True or False, not NoneType$"),
+    (lambda: mgx.to_grid(field(), "half"), ValueError,
+     "^grid = 'half': Resolution should be one of 0.5 or 1.0$"),
+    (lambda: mgx.to_grid(field(), 0.7), ValueError,
+     "^grid = '0.7': Target grid should be 0.5, 1.0, rNxM"),
+    (lambda: mgx.to_grid(field(), "1"), ValueError,
+     "^grid = '1': Resolution 1 names no grid as written: 0.5 and 1.0 .* "
+     "r360x180"),
+    (lambda: mgx.to_grid(field(), b"0.5"), ValueError,
+     "grid must be 0.5, 1.0"),
     (lambda: mgx.to_grid(field(), {"lat": [0]}), ValueError,
      "the keys 'lat' and 'lon'"),
     (lambda: mgx.to_grid(field(), {"lat": [[0]], "lon": [0]}), ValueError,

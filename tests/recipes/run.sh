@@ -131,6 +131,12 @@ case $case in
     same "time of dated.nc" "$(values time anom.nc)" "$(values time dated.nc)"
     same "time units of dated.nc" '"seconds since 1970-01-01"' \
       "$(attribute time units dated.nc)"
+    # What --keep-time gives without that line.
+    run_tool "Applying anomalies for air" "$anomfold" --keep-time anom.nc \
+      anom.nc air kept.nc
+    same "time of kept.nc" "$(values time dated.nc)" "$(values time kept.nc)"
+    same "time units of kept.nc" '"seconds since 1970-01-01"' \
+      "$(attribute time units kept.nc)"
     ;;
 
   missing)
@@ -298,6 +304,52 @@ case $case in
                END { exit !found }' infon.txt ||
         bad "cdo remapbil differs from meshfit $res: $(cat infon.txt)"
     done
+    ;;
+
+  cdo_comparison)
+    # The README's comparison with CDO on a file that CDO does not take as
+    # it is: coordinates without units, a valid_range that the data leave,
+    # another variable on another grid. The ncatted line and -selname bring
+    # it to the agreement of cdo_grids.
+    make_input bare_axes
+    run_tool "Regridding bare_axes.nc" "$meshfit" 1.0 bare_axes.nc z mine.nc
+    if cdo -s -f nc remapbil,"$src/docs/grids/meshfit_1.0.txt" bare_axes.nc \
+      cdo.nc >/dev/null 2>&1; then
+      bad "cdo remapbil took the whole file with a variable on another grid"
+    fi
+    ncatted -O -a units,lat,c,c,degrees_north -a units,lon,c,c,degrees_east \
+      -a valid_range,z,d,, bare_axes.nc for_cdo.nc
+    cdo -s -f nc remapbil,"$src/docs/grids/meshfit_1.0.txt" -selname,z \
+      for_cdo.nc cdo.nc
+    cdo -s infon -sub -sellonlatbox,0,360,-75,75 mine.nc \
+      -sellonlatbox,0,360,-75,75 cdo.nc >infon.txt
+    awk -F: 'NR == 2 { split($(NF - 1), r, " "); found = 1
+                       if (r[1] < -1e-5 || r[3] > 1e-5) exit 1 }
+             END { exit !found }' infon.txt ||
+      bad "cdo remapbil differs from meshfit: $(cat infon.txt)"
+    ;;
+
+  base_from_series)
+    # A base climatology built by cdo ymonmean from a series whose time axis
+    # CDO cannot read (the tools' own 1 .. N): without settaxis CDO writes a
+    # single record, which anomfold refuses; with it, the twelve months.
+    make_input series
+    cdo -s ymonmean series.nc undated_base.nc
+    status=0
+    out=$("$anomfold" undated_base.nc series.nc z refused.nc) || status=$?
+    same "anomfold on the undated base" \
+      "1 Applying anomalies for z
+Base file undated_base.nc holds 1 record of z; the base climatology needs 12" \
+      "$status $out"
+    cdo -s settaxis,2000-01-15,00:00:00,1mon series.nc dated.nc
+    cdo -s ymonmean dated.nc base.nc
+    run_tool "Applying anomalies for z" "$anomfold" base.nc series.nc z out.nc
+    # Base month m, cell k: m + k + 6, the mean of the two years; plus the
+    # series itself.
+    same "z of out.nc" \
+      "$(awk 'BEGIN { for (t = 0; t < 24; t++) for (k = 0; k < 6; k++)
+                        print 2 * (t % 12 + k) + 6 + (t >= 12 ? 12 : 0) }')" \
+      "$(values z out.nc)"
     ;;
 
   bounded)

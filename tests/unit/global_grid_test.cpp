@@ -549,3 +549,77 @@ TEST(GlobalGrid, FillTakesAHoleAcrossTheSeamFromBothSides) {
   EXPECT_EQ(got[2], -999.0f);
   EXPECT_EQ(got[3], 2.0f);  // 0 took 2 from the east (from 7: 3.67)
 }
+
+// The target a band of rows at a time (regrid_rows, put_back_columns, each
+// row to its place target_row), as the regridding tool writes a large
+// target, gives the bits of the whole-target regridding in every mode: a
+// source with holes, one with the seam column kept (its own fill ring) and
+// a regional one, onto targets ascending, from -180 from north to south,
+// and in no order, in bands of one row, of a few rows and of all of them.
+TEST(GlobalGrid, TargetInBandsOfRowsIsTheWholeTargetBitForBit) {
+  const struct {
+    const char* name;
+    std::vector<float> lat, lon;
+  } sources[] = {
+      {"0 .. 345", ramp(12, -82.5f, 15), ramp(24, 0, 15)},
+      {"0 .. 360, the seam kept", ramp(12, -82.5f, 15), ramp(25, 0, 15)},
+      {"regional 190 .. 310", ramp(19, 60, -2.5f), ramp(49, 190, 2.5f)},
+  };
+  const std::vector<float> unsorted = {10, -89, 3, 88, -40, 41, 0, 75, -75};
+  const struct {
+    const char* name;
+    std::vector<float> lon, lat;
+  } targets[] = {
+      {"ascending", ramp(72, 2.5f, 5), ramp(36, -87.5f, 5)},
+      {"-180, north to south", ramp(72, -180, 5), ramp(36, 87.5f, -5)},
+      {"unsorted", {300, -20, 5, 190, 359, 0}, unsorted},
+  };
+  for (const auto& s : sources) {
+    const int nlat = static_cast<int>(s.lat.size());
+    const int nlon = static_cast<int>(s.lon.size());
+    std::vector<float> stored = stored_record(nlat, nlon);
+    for (size_t k : {0u, 5u, 23u, 24u, 40u, 41u, 100u}) stored[k] = -999.0f;
+    for (const auto& t : targets) {
+      GlobalGridPlan plan;
+      ASSERT_EQ(plan_global_grid(s.lon, s.lat, t.lon, t.lat, plan), nullptr);
+      const int tnlon = plan.target_nlon();
+      const int tnlat = plan.target_nlat();
+      Array source(plan.nlon(), plan.nlat(), 0.0f);
+      plan.take_source(stored.data(), source);
+      for (MissingMode mode :
+           {MissingMode::blend, MissingMode::propagate, MissingMode::fill}) {
+        for (bool extrapolate : {true, false}) {
+          RegridOptions o;
+          o.missing = mode;
+          o.extrapolate = extrapolate;
+          const std::vector<float> whole = regrid_stored(plan, stored, o);
+          Array filled(plan.nlon(), plan.nlat(), o.missing_value);
+          const bool fill = plan.fill_source(source, filled, o);
+          EXPECT_EQ(fill, mode == MissingMode::fill);
+          for (int rows : {1, 4, tnlat}) {
+            SCOPED_TRACE(std::string(s.name) + ", " + t.name + ", mode " +
+                         std::to_string(static_cast<int>(mode)) +
+                         (extrapolate ? "" : ", no extrapolation") +
+                         ", bands of " + std::to_string(rows));
+            std::vector<float> banded(whole.size(), kNaN);
+            for (int first = 0; first < tnlat; first += rows) {
+              Array band(tnlon, std::min(rows, tnlat - first), 0.0f);
+              plan.regrid_rows(source, fill ? &filled : nullptr, band, first,
+                               o);
+              plan.put_back_columns(band);
+              for (int m = 0; m < band.ny; ++m) {
+                const size_t row = static_cast<size_t>(
+                    plan.target_row[static_cast<size_t>(first + m)]);
+                std::copy(band.rows[m], band.rows[m] + tnlon,
+                          banded.begin() + static_cast<long>(row) * tnlon);
+              }
+            }
+            for (size_t k = 0; k < whole.size(); ++k)
+              ASSERT_EQ(fixture::bits(banded[k]), fixture::bits(whole[k]))
+                  << "cell " << k;
+          }
+        }
+      }
+    }
+  }
+}

@@ -14,10 +14,12 @@
 #include "gridfile/base_grid.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
 #include "terminal/help.h"
 #include "terminal/progress.h"
+#include "tools/anomfold/options.h"
 
 using ending::fail;
 using gridfile::MISSING;
@@ -31,16 +33,29 @@ constexpr char ABOUT[] =
     "Adds a base climatology of twelve monthly grids (January first) to\n"
     "every complete year of a monthly anomaly series, cell by cell, and\n"
     "writes the sums as a new monthly grid file. A cell that is -999.0 in\n"
-    "either input is -999.0 in the result.\n";
+    "either input is -999.0 in the result. Where the anomalies' time axis\n"
+    "has dates, a series that does not run January, February, ... from its\n"
+    "first record is refused.\n"
+    "Options, before the four arguments, in any order:\n"
+    "  --by-date          each record gets the base month of its own date,\n"
+    "                     whatever the first month, gaps or a last year cut\n"
+    "                     short\n"
+    "  --keep-time        the output's time axis is the anomaly file's:\n"
+    "                     values, units, calendar, bounds\n"
+    "  --keep-attributes  the variable's descriptive attributes and the\n"
+    "                     anomaly file's global attributes, with a history\n"
+    "                     line\n";
 
 // Reads the twelve months of `var` starting at `first_record` into `stack`.
-void read_year(NcVar* var, long first_record, Array3& stack, long nlon,
-               const char* failure) {
+// A failed read ends the run with `failure`, naming the type of a variable
+// of `path` not stored as float on standard error.
+void read_year(NcVar* var, const char* path, long first_record, Array3& stack,
+               long nlon, const char* failure) {
   for (int m = 0; m < MONTHS; ++m)
     for (int j = 0; j < stack.ny; ++j)
       if (!gridfile::read_row(var, first_record + m, j, nlon,
                               stack.layers[m]->rows[j]))
-        fail(failure);
+        gridfile::fail_reading(var, path, failure);
 }
 
 // The bits of a float and the float of given bits.
@@ -109,16 +124,44 @@ void write_missing_records(NcVar* var, long first, long ntime, Array& grid) {
   }
 }
 
+// --by-date: adds to record t of the anomalies (0 <= t < ntime) the base
+// month of its own date, months[t], and writes the sum as record t. Each
+// record is read into, summed in and written from the stacks' layer of its
+// month, with the sums of every other run. Returns ntime.
+long fold_by_date(const Array3& base, NcVar* anom_var, NcVar* out_var,
+                  const std::vector<unsigned char>& months, Array3& anom,
+                  Array3& sum, long ntime, long nlon) {
+  if (static_cast<long>(months.size()) < ntime)
+    fail("Failed reading anomaly data");
+  for (long t = 0; t < ntime; ++t) {
+    const int m = months[static_cast<std::size_t>(t)];
+    for (int j = 0; j < anom.ny; ++j)
+      if (!gridfile::read_row(anom_var, t, j, nlon, anom.layers[m]->rows[j]))
+        fail("Failed reading anomaly data");
+    add_month(base, anom, sum, m);
+    for (int j = 0; j < sum.ny; ++j)
+      if (!gridfile::write_row(out_var, t, j, nlon, sum.layers[m]->rows[j]))
+        fail("Failed writing data");
+    terminal::update_progress(t + 1);
+  }
+  return ntime;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"anomfold", USAGE, ABOUT});
-  if (argc != 5) fail(USAGE);
+  anomfold::Options options;
+  const int arg = anomfold::read_options(argc, argv, USAGE, options);
+  if (argc - arg != 4) {
+    terminal::hint_misplaced_options(argc, argv, arg, "anomfold", "<basefile>");
+    fail(USAGE);
+  }
   ending::exit_on_out_of_memory();
-  const char* base_path = argv[1];
-  const char* anom_path = argv[2];
-  const char* var_name = argv[3];
-  const char* out_path = argv[4];
+  const char* base_path = argv[arg];
+  const char* anom_path = argv[arg + 1];
+  const char* var_name = argv[arg + 2];
+  const char* out_path = argv[arg + 3];
   gridfile::refuse_overwrite(out_path, base_path);
   gridfile::refuse_overwrite(out_path, anom_path);
   gridfile::refuse_damaged_input(base_path);
@@ -130,6 +173,8 @@ int main(int argc, char** argv) {
   gridfile::lock_shared(anom_file, anom_path);
   gridfile::check_base_grid(base_file, base_path, anom_file, anom_path,
                             var_name);
+  const std::vector<unsigned char> months =
+      anomfold::read_months(anom_file, anom_path, options.by_date);
   NcFile& out_file = gridfile::begin_output(out_path);
 
   std::printf("Applying anomalies for %s\n", var_name);
@@ -143,21 +188,27 @@ int main(int argc, char** argv) {
   const long ntime = grid.time->size();
   NcVar* lat_var = grid.lat;
   NcVar* lon_var = grid.lon;
+  gridfile::refuse_rotated(anom_file, grid, anom_path);
   NcVar* base_var = gridfile::find_data_var(base_file, base_path, var_name);
   NcVar* anom_var = gridfile::find_data_var(anom_file, anom_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, MONTHS);
+  const gridfile::Kept kept = gridfile::find_kept(
+      anom_file, anom_path, var_name, options.keep, argc, argv);
 
   const gridfile::Layout out =
-      gridfile::define_layout(out_file, nlat, nlon, var_name, true);
+      gridfile::define_layout(out_file, nlat, nlon, var_name, true, &kept);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before any data is read.
   gridfile::refuse_other_than_three_dims(base_var, base_path);
   gridfile::refuse_other_than_three_dims(anom_var, anom_path);
+  gridfile::refuse_transposed(base_var, base_path);
+  gridfile::refuse_transposed(anom_var, anom_path);
+  gridfile::refuse_smaller_base(base_var, base_path, nlat, nlon);
 
   const int nx = static_cast<int>(nlon);
   const int ny = static_cast<int>(nlat);
   Array3 base(nx, ny, MONTHS, 0.0f);
-  read_year(base_var, 0, base, nlon, "Failed reading base data");
+  read_year(base_var, base_path, 0, base, nlon, "Failed reading base data");
 
   std::vector<float> lon(static_cast<std::size_t>(nlon));
   std::vector<float> lat(static_cast<std::size_t>(nlat));
@@ -171,8 +222,13 @@ int main(int argc, char** argv) {
   Array3 anom(nx, ny, MONTHS, 0.0f);
   Array3 sum(nx, ny, MONTHS, MISSING);
   long first = 0;
+  // --by-date sums every record, and leaves no year for the loop.
+  if (options.by_date)
+    first =
+        fold_by_date(base, anom_var, out.data, months, anom, sum, ntime, nlon);
   for (; first + MONTHS <= ntime; first += MONTHS) {
-    read_year(anom_var, first, anom, nlon, "Failed reading anomaly data");
+    read_year(anom_var, anom_path, first, anom, nlon,
+              "Failed reading anomaly data");
     // Each month is added just before its rows are written, while they are
     // still in the processor's cache; no cell depends on another month.
     for (int m = 0; m < MONTHS; ++m) {
@@ -185,7 +241,7 @@ int main(int argc, char** argv) {
   write_missing_records(out.data, first, ntime, *sum.layers[0]);
   terminal::finish_progress();
 
-  gridfile::write_time_axis(out.time, ntime);
+  gridfile::write_time(&kept, out_file, out, ntime);
   out_file.sync();
   gridfile::commit_output();
   return 0;

@@ -5,6 +5,7 @@
 #include <netcdfcpp.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -94,9 +95,13 @@ int main(int argc, char** argv) {
   gridfile::refuse_damaged_input(path);
 
   NcFile file(path, NcFile::Write);
-  if (!file.is_valid())
+  if (!file.is_valid()) {
+    // The line stays as scripts know it; standard error says why.
+    std::fprintf(stderr, "capfield: %s: %s\n", path,
+                 gridfile::open_failure(path, true).c_str());
     fail(std::string("Couldn't open file ") + path +
          " for reading and writing");
+  }
   gridfile::lock_exclusive(file, path);
   // The lookup gives the variable or ends the run: a name that the file
   // lacks is refused with status 3, as the library's own lookup would be.
@@ -120,7 +125,7 @@ int main(int argc, char** argv) {
   for (long i = 0; i < outer; ++i) {
     for (long j = 0; j < middle; ++j) {
       if (!gridfile::read_row(var, i, j, n, row.data()))
-        fail("Failed to read data!");
+        gridfile::fail_reading(var, path, "Failed to read data!");
       if (clamp_row(row.data(), n, clamp_max, bound) &&
           !gridfile::write_row(var, i, j, n, row.data()))
         fail("Failed writing data");

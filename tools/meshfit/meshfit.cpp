@@ -1,6 +1,7 @@
 // meshfit: resamples every time step of one variable of a monthly grid file
-// onto the global 0.5 or 1.0 degree grid by bilinear interpolation that wraps
-// around in longitude, and writes the result as a new monthly grid file.
+// onto a target grid (the global 0.5 or 1.0 degree grid, or another that
+// <res> names: target_file.h) by bilinear interpolation that wraps around in
+// longitude, and writes the result as a new monthly grid file.
 // By default missing cells (-999.0) are interpolated like any other value
 // and the output declares no missing value; --missing=propagate or
 // --missing=fill keeps them missing, and --no-extrapolate marks the target
@@ -19,15 +20,18 @@
 #include "grid/array.h"
 #include "grid/cell_remap.h"
 #include "grid/global_grid.h"
-#include "grid/resolution.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
+#include "gridfile/target_file.h"
 #include "terminal/help.h"
 #include "terminal/progress.h"
+#include "tools/meshfit/cell_rows.h"
 #include "tools/meshfit/method_options.h"
 #include "tools/meshfit/source_layout.h"
+#include "tools/meshfit/target_rows.h"
 
 using ending::fail;
 
@@ -36,8 +40,11 @@ namespace {
 constexpr char USAGE[] = "Usage: meshfit <res> <infile> <var> <outfile>";
 constexpr char ABOUT[] =
     "Resamples every record of a variable of a monthly grid file onto the\n"
-    "global 0.5 or 1.0 degree grid by bilinear interpolation that wraps\n"
-    "around in longitude, and writes a new monthly grid file.\n"
+    "global 0.5 or 1.0 degree grid, or the grid that <res> names, by\n"
+    "bilinear interpolation that wraps around in longitude, and writes a\n"
+    "new monthly grid file. <res> is 0.5, 1.0, rNxM (such as r360x180), a\n"
+    "resolution in degrees that divides 180 (such as 0.25), a grid\n"
+    "description file or a netCDF file whose grid the output takes.\n"
     "Options, before the four arguments, in any order:\n"
     "  --missing=blend      -999.0 is interpolated like any other value\n"
     "                       (the default; no missing value is declared)\n"
@@ -49,6 +56,10 @@ constexpr char ABOUT[] =
     "                       become -999.0 instead of being extrapolated\n"
     "With any of the last three the output declares -999.0 as its\n"
     "missing_value and _FillValue.\n"
+    "  --keep-time          the output's time axis is the input's: values,\n"
+    "                       units, calendar, bounds\n"
+    "  --keep-attributes    the variable's descriptive attributes and the\n"
+    "                       input's global attributes, with a history line\n"
     "  --method=bilinear    the interpolation above (the default)\n"
     "  --method=conservative  each target is the area-weighted mean of the\n"
     "                       non-missing source area under it (fluxes,\n"
@@ -61,20 +72,13 @@ constexpr char ABOUT[] =
     "lon_bnds (or a bounds attribute), refuse the options of bilinear and\n"
     "declare -999.0 missing.\n";
 
-// The target grid's size: its number of columns (longitudes) and rows
-// (latitudes). Process-wide settings, named as the project names its
-// settings: set once from the resolution before the output is defined, and
-// read only by main while it defines the output and its coordinates; the
-// records take their size from the plan.
-int OUT_LON = 0;
-int OUT_LAT = 0;
-
 // Reads the options that stand before the four arguments into `options`
 // and returns the index of the first argument. Ends the run with status 1
 // and the usage line on an option that the tool does not know, or with the
-// line on missing modes on a --missing without a known mode.
+// line on missing modes on a --missing without a known mode. The options
+// on what the output keeps go into `keep`.
 int read_options(int argc, char** argv, RegridOptions& options,
-                 MethodChoice& choice) {
+                 gridfile::KeepOptions& keep, MethodChoice& choice) {
   constexpr char MISSING[] = "--missing=";
   constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
   int k = 1;
@@ -82,7 +86,9 @@ int read_options(int argc, char** argv, RegridOptions& options,
   for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
     const char* arg = argv[k];
     if (read_method_option(arg, choice)) continue;
-    bilinear_options = true;
+    bilinear_options = bilinear_options ||
+                       std::strcmp(arg, "--no-extrapolate") == 0 ||
+                       std::strncmp(arg, "--missing", 9) == 0;
     if (std::strcmp(arg, "--no-extrapolate") == 0) {
       options.extrapolate = false;
     } else if (std::strcmp(arg, "--missing") == 0) {
@@ -90,7 +96,7 @@ int read_options(int argc, char** argv, RegridOptions& options,
     } else if (std::strncmp(arg, MISSING, MISSING_LENGTH) == 0) {
       if (!find_missing_mode(arg + MISSING_LENGTH, options.missing))
         fail(MISSING_MODE_REFUSAL);
-    } else {
+    } else if (!gridfile::take_keep_option(arg, keep)) {
       fail(USAGE);
     }
   }
@@ -112,6 +118,7 @@ struct Regridding {
   RegridOptions options;
   CellMethod cells;
   std::vector<float> stored_row;
+  const char* in_path = nullptr;
   long missing_cells = 0;
   long source_cells = 0;
 };
@@ -120,19 +127,17 @@ struct Regridding {
 void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
   Array source(r.plan.nlon(), r.plan.nlat(), 0.0f);
   if (!read_source_record(in, t, r.plan, r.stored_row, source))
-    fail("Failed reading data");
+    gridfile::fail_reading(in, r.in_path, "Failed reading data");
   const bool bilinear = r.cells.choice.method == RemapMethod::bilinear;
   if (bilinear && r.options.missing == MissingMode::blend) {
     r.missing_cells += count_cells_equal(source, gridfile::MISSING);
     r.source_cells += source.size;
   }
-  Array target(r.plan.target_nlon(), r.plan.target_nlat(), 0.0f);
-  if (bilinear)
-    r.plan.regrid(source, target, r.options);
-  else
-    r.cells.remap.regrid(source, target, r.cells.options);
-  r.plan.put_back(target);
-  gridfile::write_record(out, t, target);
+  const bool written =
+      bilinear ? write_target_record(out, t, r.plan, source, r.options)
+               : write_cell_record(out, t, r.plan, source, r.cells.remap,
+                                   r.cells.options);
+  if (!written) fail("Failed writing data");
 }
 
 // After a blended run over a source holding -999.0: one line on standard
@@ -152,12 +157,16 @@ int main(int argc, char** argv) {
   terminal::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
   Regridding r;
   r.options.missing_value = gridfile::MISSING;
-  const int first = read_options(argc, argv, r.options, r.cells.choice);
-  if (argc - first != 4) fail(USAGE);
+  gridfile::KeepOptions keep;
+  const int first = read_options(argc, argv, r.options, keep, r.cells.choice);
+  if (argc - first != 4) {
+    terminal::hint_misplaced_options(argc, argv, first, "meshfit", "<res>");
+    fail(USAGE);
+  }
   ending::exit_on_out_of_memory();
-  const Resolution* res = find_resolution(argv[first]);
-  if (res == nullptr) fail("Resolution should be one of 0.5 or 1.0");
+  const TargetGrid target = gridfile::read_target_grid(argv[first]);
   const char* in_path = argv[first + 1];
+  r.in_path = in_path;
   const char* var_name = argv[first + 2];
   const char* out_path = argv[first + 3];
   const bool declare_missing = r.options.missing != MissingMode::blend ||
@@ -181,37 +190,35 @@ int main(int argc, char** argv) {
   NcDim* time_dim = grid.time;
   NcVar* lat_var = grid.lat;
   NcVar* lon_var = grid.lon;
+  gridfile::refuse_rotated(in_file, grid, in_path);
   NcVar* in_var = gridfile::find_data_var(in_file, in_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, 1);
+  const gridfile::Kept kept =
+      gridfile::find_kept(in_file, in_path, var_name, keep, argc, argv);
 
-  OUT_LAT = res->nlat;
-  OUT_LON = res->nlon;
+  const long out_nlat = static_cast<long>(target.lat.size());
+  const long out_nlon = static_cast<long>(target.lon.size());
   const gridfile::Layout out = gridfile::define_layout(
-      out_file, OUT_LAT, OUT_LON, var_name, declare_missing);
+      out_file, out_nlat, out_nlon, var_name, declare_missing, &kept);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
   gridfile::refuse_other_than_three_dims(in_var, in_path);
 
   Axes stored{std::vector<float>(static_cast<std::size_t>(nlon)),
               std::vector<float>(static_cast<std::size_t>(nlat))};
-  Axes dst{std::vector<float>(static_cast<std::size_t>(OUT_LON)),
-           std::vector<float>(static_cast<std::size_t>(OUT_LAT))};
-  for (int i = 0; i < OUT_LON; ++i)
-    dst.lon[static_cast<std::size_t>(i)] = res->lon(i);
-  for (int j = 0; j < OUT_LAT; ++j)
-    dst.lat[static_cast<std::size_t>(j)] = res->lat(j);
   gridfile::read_axis(lon_var, nlon, stored.lon.data());
   gridfile::read_axis(lat_var, nlat, stored.lat.data());
-  if (const char* fault =
-          plan_global_grid(stored.lon, stored.lat, dst.lon, dst.lat, r.plan))
+  if (const char* fault = plan_global_grid(stored.lon, stored.lat, target.lon,
+                                           target.lat, r.plan))
     fail(fault);
-  plan_cell_method(in_file, grid, in_path, stored.lon, dst.lon, r.plan,
+  plan_cell_method(in_file, grid, in_path, stored.lon, target.lon, r.plan,
                    r.cells);
+  gridfile::refuse_transposed(in_var, in_path);
   // Targets outside a regional source's box are missing in every mode.
   if (r.plan.regional && !declare_missing)
     gridfile::declare_missing_value(out.data);
 
-  gridfile::write_axes(out, dst.lat, dst.lon);
+  gridfile::write_axes(out, target.lat, target.lon);
 
   const long ntime = time_dim->size();
   terminal::start_progress("meshfit", ntime, "records");
@@ -221,7 +228,7 @@ int main(int argc, char** argv) {
   }
   terminal::finish_progress();
 
-  gridfile::write_time_axis(out.time, ntime);
+  gridfile::write_time(&kept, out_file, out, ntime);
   out_file.sync();
   gridfile::commit_output();
   note_blended(r);

@@ -1,0 +1,415 @@
+// The decoder of time axes: units read, days counted in each calendar.
+//
+// Every calendar counts days from an origin of its own. The Gregorian and
+// the Julian counts share one origin (1970-01-01 Gregorian, 1969-12-19
+// Julian), so that the mixed calendar can pass from one to the other; they
+// work in astronomical years (year 0 before year 1) and in years that begin
+// on March 1, which puts a leap day at the end of its year.
+#include "gridfile/dates.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace gridfile {
+
+namespace {
+
+constexpr std::int64_t MICROSECONDS_PER_DAY = 86400LL * 1000000LL;
+
+// Quotient rounded towards minus infinity, for b > 0.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// The day of a year that begins on March 1 (0 to 365) of month m, day d.
+std::int64_t day_from_march(int m, int d) {
+  return (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+}
+
+// Month and day of day `doy` of a year that begins on March 1.
+void month_from_march(std::int64_t doy, int& m, int& d) {
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+}
+
+std::int64_t gregorian_days(std::int64_t a, int m, int d) {
+  const std::int64_t y = m <= 2 ? a - 1 : a;
+  const std::int64_t era = floor_div(y, 400);
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doe =
+      yoe * 365 + yoe / 4 - yoe / 100 + day_from_march(m, d);
+  return era * 146097 + doe - 719468;
+}
+
+void gregorian_date(std::int64_t n, std::int64_t& a, int& m, int& d) {
+  n += 719468;
+  const std::int64_t era = floor_div(n, 146097);
+  const std::int64_t doe = n - era * 146097;
+  const std::int64_t yoe =
+      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  month_from_march(doe - (365 * yoe + yoe / 4 - yoe / 100), m, d);
+  a = yoe + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+// Day 0 of the Julian count is 1969-12-19 Julian, 1970-01-01 Gregorian.
+constexpr std::int64_t JULIAN_SHIFT = 719470;
+
+std::int64_t julian_days(std::int64_t a, int m, int d) {
+  const std::int64_t y = m <= 2 ? a - 1 : a;
+  const std::int64_t era = floor_div(y, 4);
+  const std::int64_t yoe = y - era * 4;
+  return era * 1461 + yoe * 365 + day_from_march(m, d) - JULIAN_SHIFT;
+}
+
+void julian_date(std::int64_t n, std::int64_t& a, int& m, int& d) {
+  n += JULIAN_SHIFT;
+  const std::int64_t era = floor_div(n, 1461);
+  const std::int64_t doe = n - era * 1461;
+  const std::int64_t yoe = doe / 365 < 3 ? doe / 365 : 3;
+  month_from_march(doe - 365 * yoe, m, d);
+  a = era * 4 + yoe + (m <= 2 ? 1 : 0);
+}
+
+// Days before each month in a year of 365 and of 366 days.
+constexpr int BEFORE_MONTH[2][12] = {
+    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+
+// Count and date in a calendar whose years all have `leap` + 365 days.
+std::int64_t fixed_year_days(std::int64_t a, int m, int d, int leap) {
+  return a * (365 + leap) + BEFORE_MONTH[leap][m - 1] + d - 1;
+}
+void fixed_year_date(std::int64_t n, std::int64_t& a, int& m, int& d,
+                     int leap) {
+  a = floor_div(n, 365 + leap);
+  const int doy = static_cast<int>(n - a * (365 + leap));
+  m = 12;
+  while (BEFORE_MONTH[leap][m - 1] > doy) --m;
+  d = doy - BEFORE_MONTH[leap][m - 1] + 1;
+}
+
+bool gregorian_leap(std::int64_t a) {
+  return a % 4 == 0 && (a % 100 != 0 || a % 400 == 0);
+}
+
+// The calendars without a year 0 count in astronomical years inside.
+bool has_year_zero(Calendar c) {
+  return c != Calendar::standard && c != Calendar::julian;
+}
+
+int days_in_month(Calendar c, std::int64_t a, int m) {
+  if (c == Calendar::day_360) return 30;
+  static constexpr int LENGTH[12] = {31, 28, 31, 30, 31, 30,
+                                     31, 31, 30, 31, 30, 31};
+  bool leap = false;
+  switch (c) {
+    case Calendar::proleptic_gregorian:
+      leap = gregorian_leap(a);
+      break;
+    case Calendar::julian:
+      leap = a % 4 == 0;
+      break;
+    case Calendar::standard:
+      leap = a < 1582 ? a % 4 == 0 : gregorian_leap(a);
+      break;
+    case Calendar::all_leap:
+      leap = true;
+      break;
+    default:
+      break;
+  }
+  return LENGTH[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// The first day of the Gregorian part of the mixed calendar.
+const std::int64_t REFORM_DAY = gregorian_days(1582, 10, 15);
+
+// The day count of a valid date (astronomical year), false for the days
+// that the mixed calendar skips.
+bool days_of(Calendar c, std::int64_t a, int m, int d, std::int64_t& n) {
+  switch (c) {
+    case Calendar::standard: {
+      const std::int64_t key = (a * 100 + m) * 100 + d;
+      if (key >= 15821015) {
+        n = gregorian_days(a, m, d);
+      } else if (key <= 15821004) {
+        n = julian_days(a, m, d);
+      } else {
+        return false;
+      }
+      return true;
+    }
+    case Calendar::proleptic_gregorian:
+      n = gregorian_days(a, m, d);
+      return true;
+    case Calendar::julian:
+      n = julian_days(a, m, d);
+      return true;
+    case Calendar::noleap:
+      n = fixed_year_days(a, m, d, 0);
+      return true;
+    case Calendar::all_leap:
+      n = fixed_year_days(a, m, d, 1);
+      return true;
+    case Calendar::day_360:
+      n = a * 360 + (m - 1) * 30 + d - 1;
+      return true;
+  }
+  return false;
+}
+
+void date_of(Calendar c, std::int64_t n, std::int64_t& a, int& m, int& d) {
+  switch (c) {
+    case Calendar::standard:
+      if (n >= REFORM_DAY)
+        gregorian_date(n, a, m, d);
+      else
+        julian_date(n, a, m, d);
+      return;
+    case Calendar::proleptic_gregorian:
+      gregorian_date(n, a, m, d);
+      return;
+    case Calendar::julian:
+      julian_date(n, a, m, d);
+      return;
+    case Calendar::noleap:
+      fixed_year_date(n, a, m, d, 0);
+      return;
+    case Calendar::all_leap:
+      fixed_year_date(n, a, m, d, 1);
+      return;
+    case Calendar::day_360:
+      a = floor_div(n, 360);
+      m = static_cast<int>((n - a * 360) / 30) + 1;
+      d = static_cast<int>(n - a * 360 - (m - 1) * 30) + 1;
+      return;
+  }
+}
+
+// A reader of the units text, lowered to small letters.
+struct Reader {
+  std::string text;
+  std::size_t at = 0;
+
+  bool done() const { return at >= text.size(); }
+  char peek() const { return done() ? '\0' : text[at]; }
+  bool take(char c) {
+    if (peek() != c) return false;
+    ++at;
+    return true;
+  }
+  bool take(const char* word) {
+    const std::size_t n = std::char_traits<char>::length(word);
+    if (text.compare(at, n, word) != 0) return false;
+    at += n;
+    return true;
+  }
+  // Skips spaces; true when there was one.
+  bool spaces() {
+    const std::size_t from = at;
+    while (!done() && std::isspace(static_cast<unsigned char>(peek()))) ++at;
+    return at > from;
+  }
+  // Between min_digits and max_digits decimal digits as a number.
+  bool number(int min_digits, int max_digits, std::int64_t& value) {
+    int count = 0;
+    value = 0;
+    while (count < max_digits &&
+           std::isdigit(static_cast<unsigned char>(peek()))) {
+      value = value * 10 + (text[at] - '0');
+      ++at;
+      ++count;
+    }
+    return count >= min_digits;
+  }
+  // A word of letters.
+  std::string word() {
+    const std::size_t from = at;
+    while (!done() && std::isalpha(static_cast<unsigned char>(peek()))) ++at;
+    return text.substr(from, at - from);
+  }
+};
+
+std::string lowered(const std::string& text) {
+  std::string low = text;
+  for (char& c : low)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return low;
+}
+
+// Microseconds per unit of a unit's name, 0 for another name.
+std::int64_t unit_length(const std::string& unit) {
+  static const struct {
+    const char* name;
+    std::int64_t microseconds;
+  } UNITS[] = {{"days", MICROSECONDS_PER_DAY},
+               {"day", MICROSECONDS_PER_DAY},
+               {"d", MICROSECONDS_PER_DAY},
+               {"hours", 3600000000LL},
+               {"hour", 3600000000LL},
+               {"hrs", 3600000000LL},
+               {"hr", 3600000000LL},
+               {"h", 3600000000LL},
+               {"minutes", 60000000LL},
+               {"minute", 60000000LL},
+               {"mins", 60000000LL},
+               {"min", 60000000LL},
+               {"seconds", 1000000LL},
+               {"second", 1000000LL},
+               {"secs", 1000000LL},
+               {"sec", 1000000LL},
+               {"s", 1000000LL}};
+  for (const auto& u : UNITS)
+    if (unit == u.name) return u.microseconds;
+  return 0;
+}
+
+// hour[:minute[:second[.fraction]]] as microseconds of the day.
+bool read_time_of_day(Reader& r, std::int64_t& microseconds) {
+  std::int64_t hour = 0, minute = 0, second = 0, fraction = 0;
+  if (!r.number(1, 2, hour) || hour > 23) return false;
+  if (r.take(':')) {
+    if (!r.number(1, 2, minute) || minute > 59) return false;
+    if (r.take(':')) {
+      if (!r.number(1, 2, second) || second > 60) return false;
+      if (r.take('.')) {
+        int digits = 0;
+        while (std::isdigit(static_cast<unsigned char>(r.peek()))) {
+          if (digits < 6) {
+            fraction = fraction * 10 + (r.peek() - '0');
+            ++digits;
+          }
+          ++r.at;
+        }
+        for (; digits < 6; ++digits) fraction *= 10;
+      }
+    }
+  }
+  microseconds = ((hour * 60 + minute) * 60 + second) * 1000000 + fraction;
+  return true;
+}
+
+// "z", "utc" or [+-]hh[[:]mm] as minutes east of UTC.
+bool read_zone(Reader& r, std::int64_t& minutes) {
+  minutes = 0;
+  if (r.take("utc") || r.take('z')) return true;
+  const char sign = r.peek();
+  if (sign != '+' && sign != '-') return false;
+  ++r.at;
+  std::int64_t hours = 0, mins = 0;
+  if (!r.number(1, 2, hours) || hours > 23) return false;
+  const bool colon = r.take(':');
+  if (std::isdigit(static_cast<unsigned char>(r.peek())) || colon)
+    if (!r.number(2, 2, mins) || mins > 59) return false;
+  minutes = (hours * 60 + mins) * (sign == '-' ? -1 : 1);
+  return true;
+}
+
+}  // namespace
+
+bool find_calendar(const std::string& name, Calendar& calendar) {
+  static const struct {
+    const char* name;
+    Calendar calendar;
+  } NAMES[] = {{"standard", Calendar::standard},
+               {"gregorian", Calendar::standard},
+               {"proleptic_gregorian", Calendar::proleptic_gregorian},
+               {"julian", Calendar::julian},
+               {"noleap", Calendar::noleap},
+               {"365_day", Calendar::noleap},
+               {"all_leap", Calendar::all_leap},
+               {"366_day", Calendar::all_leap},
+               {"360_day", Calendar::day_360}};
+  const std::string low = lowered(name);
+  for (const auto& n : NAMES)
+    if (low == n.name) {
+      calendar = n.calendar;
+      return true;
+    }
+  return false;
+}
+
+bool read_time_axis(const std::string& units, Calendar calendar,
+                    TimeAxis& axis) {
+  Reader r{lowered(units)};
+  r.spaces();
+  const std::int64_t per_unit = unit_length(r.word());
+  if (per_unit == 0 || !r.spaces() || !r.take("since") || !r.spaces())
+    return false;
+
+  const bool negative = r.take('-');
+  if (!negative) r.take('+');
+  std::int64_t year = 0, month = 0, day = 0;
+  if (!r.number(1, 8, year) || !r.take('-') || !r.number(1, 2, month) ||
+      !r.take('-') || !r.number(1, 2, day))
+    return false;
+  if (negative) year = -year;
+
+  std::int64_t time_of_day = 0, zone = 0;
+  const bool spaced = r.spaces();
+  if (r.take('t') ||
+      (spaced && std::isdigit(static_cast<unsigned char>(r.peek())))) {
+    if (!read_time_of_day(r, time_of_day)) return false;
+    r.spaces();
+  }
+  if (!r.done() && !read_zone(r, zone)) return false;
+  r.spaces();
+  if (!r.done()) return false;
+
+  // The date as the calendar counts it, then as an astronomical year.
+  if (!has_year_zero(calendar)) {
+    if (year == 0) return false;
+    if (year < 0) ++year;
+  }
+  if (month < 1 || month > 12 || day < 1 ||
+      day > days_in_month(calendar, year, static_cast<int>(month)))
+    return false;
+  std::int64_t n = 0;
+  if (!days_of(calendar, year, static_cast<int>(month), static_cast<int>(day),
+               n))
+    return false;
+  axis.calendar = calendar;
+  axis.microseconds_per_unit = per_unit;
+  axis.origin_day = n;
+  axis.origin_microsecond = time_of_day - zone * 60000000;
+  return true;
+}
+
+bool decode_time(const TimeAxis& axis, double value, DateTime& date) {
+  if (!std::isfinite(value)) return false;
+  const double offset = value * static_cast<double>(axis.microseconds_per_unit);
+  if (!(std::fabs(offset) < 9.2e18)) return false;
+  const std::int64_t t = axis.origin_microsecond + std::llround(offset);
+  const std::int64_t days = floor_div(t, MICROSECONDS_PER_DAY);
+  std::int64_t in_day = t - days * MICROSECONDS_PER_DAY;
+  std::int64_t a = 0;
+  date_of(axis.calendar, axis.origin_day + days, a, date.month, date.day);
+  date.year = !has_year_zero(axis.calendar) && a <= 0 ? a - 1 : a;
+  date.microsecond = static_cast<int>(in_day % 1000000);
+  in_day /= 1000000;
+  date.second = static_cast<int>(in_day % 60);
+  date.minute = static_cast<int>(in_day / 60 % 60);
+  date.hour = static_cast<int>(in_day / 3600);
+  return true;
+}
+
+const char* month_name(int month) {
+  static const char* const NAMES[12] = {
+      "January", "February", "March",     "April",   "May",      "June",
+      "July",    "August",   "September", "October", "November", "December"};
+  return month >= 1 && month <= 12 ? NAMES[month - 1] : "?";
+}
+
+std::string date_text(const DateTime& date) {
+  char text[48];
+  const long long year = static_cast<long long>(date.year);
+  std::snprintf(text, sizeof text, "%s%04lld-%02d-%02d", year < 0 ? "-" : "",
+                year < 0 ? -year : year, date.month, date.day);
+  return text;
+}
+
+}  // namespace gridfile

@@ -1,0 +1,70 @@
+// The months of a monthly grid file's records, read from its "time"
+// variable where its units and calendar give dates (gridfile/dates.h), and
+// anomfold's checks of them: the base climatology holds January to
+// December, so a series is added month by month from its first record only
+// when that record is a January and every next record the next month.
+#ifndef MONTHGRID_GRIDFILE_RECORD_MONTHS_H
+#define MONTHGRID_GRIDFILE_RECORD_MONTHS_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "gridfile/dates.h"
+
+class NcFile;
+
+namespace gridfile {
+
+// What a file's "time" variable says about the dates of its records.
+struct RecordTimes {
+  enum class Kind {
+    no_variable,     // the file did not open or lacks "time"
+    not_one_axis,    // "time" is not a one-dimensional numeric variable
+    no_units,        // "time" has no text attribute "units"
+    other_units,     // units that give no dates, such as months since
+    other_calendar,  // a calendar that is none of the decoder's
+    dated            // the values below decode on `axis`
+  };
+  Kind kind = Kind::no_variable;
+  std::string units;     // the attribute as the file has it
+  std::string calendar;  // the same, empty where there is none
+  TimeAxis axis;
+  std::size_t records = 0;  // the length of the dimension "time"
+  // The variable's values, at most one per record (it may hold fewer),
+  // and the values of its "_FillValue" and "missing_value", which are no
+  // dates.
+  std::vector<double> values;
+  std::vector<double> fills;
+};
+
+// Reads the "time" variable of `file` for the records of its dimension
+// "time". Every lookup is silent: what the file lacks is reported by the
+// run's own lookups.
+RecordTimes read_record_times(const NcFile& file);
+
+// Ends the run with status 1 when `times` are dates that do not run
+// January, February, ... from the first record:
+// "Anomaly file <path> starts in August 1979 (record 0: 1979-08-16); the
+// base's first record is January: cut the series to its first January, or
+// use --by-date", or, at the first record whose month is not the one after
+// the month of the record before it, "Anomaly file <path> has a gap in its
+// months: record <k> is in <Month year> (<date>), after <Month year> (record
+// <k-1>: <date>); the base's months follow on from January: cut the series
+// at the gap, or use --by-date". Also refuses, as month_of_each_record does,
+// a record without a date. Times that are no dates pass.
+void refuse_months_out_of_step(const RecordTimes& times, const char* path);
+
+// The month of every record, 0 (January) to 11, for anomfold --by-date.
+// Ends the run with status 1 and "Anomaly file <path> has no dates for
+// --by-date: its "time" <reason>" when `times` are no dates, and with
+// "Anomaly file <path> has no date for record <k>: time value <value> in
+// "<units>"" when a value is a fill value, not finite or too far from the
+// reference. Times of a file without a "time" variable give an empty table:
+// the run's own lookup reports that.
+std::vector<unsigned char> month_of_each_record(const RecordTimes& times,
+                                                const char* path);
+
+}  // namespace gridfile
+
+#endif  // MONTHGRID_GRIDFILE_RECORD_MONTHS_H
