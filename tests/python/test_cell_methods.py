@@ -167,9 +167,9 @@ def assert_close(result, reference, rel):
 @needs_meshfit
 @needs_cdo
 def test_conservative_equals_cdo_remapcon(tmp_path):
-    # Up (2.5 onto meshfit's 0.5) and down (0.5 onto r144x72 through
-    # to_grid), with -999.0 masks: cdo's default normalisation is the
-    # mean of the non-missing area.
+    # Up (2.5 onto meshfit's 0.5) and down (0.5 onto r144x72), with
+    # -999.0 masks: cdo's default normalisation is the mean of the
+    # non-missing area; to_grid gives meshfit's bits.
     lat, lon = ramp(72, -88.75, 2.5), ramp(144, -180, 2.5)
     source = tmp_path / "coarse.nc"
     write_for_cdo(source, lat, lon, field_with_holes(lat, lon))
@@ -181,11 +181,16 @@ def test_conservative_equals_cdo_remapcon(tmp_path):
     flat, flon = ramp(360, -89.75, 0.5), ramp(720, 0.25, 0.5)
     fine = tmp_path / "fine.nc"
     write_for_cdo(fine, flat, flon, field_with_holes(flat, flon))
+    down = meshfit(tmp_path, fine, "r144x72", "--method=conservative")
+    assert_close(down, cdo(tmp_path, "remapcon", "r144x72", fine), 1e-5)
     with xr.open_dataset(fine) as ds:
-        result = mgx.to_grid(ds["tas"], {"lat": lat, "lon": ramp(144, 0, 2.5)},
-                             method="conservative")
-    assert_close(as_missing(result), cdo(tmp_path, "remapcon", "r144x72",
-                                         fine), 1e-5)
+        result = mgx.to_grid(ds["tas"], "r144x72", method="conservative")
+        np.testing.assert_array_equal(bits(as_missing(result)), bits(down))
+        explicit = mgx.to_grid(ds["tas"], {"lat": lat,
+                                           "lon": ramp(144, 0, 2.5)},
+                               method="conservative")
+        np.testing.assert_array_equal(bits(as_missing(explicit)),
+                                      bits(down))
 
 
 @needs_meshfit
