@@ -120,11 +120,12 @@ const char* plan_longitudes(const std::vector<float>& lon,
   return nullptr;
 }
 
-// Whether the stored longitudes `lon` (strictly ascending, spanning at
-// most a turn) close the circle: the gap from the last one round to the
-// first, one turn less their span, is at most twice the widest step between
-// neighbouring columns. A single column is a zonal profile and global.
-bool closes_the_circle(const std::vector<float>& lon) {
+}  // namespace
+
+// The gap from the last longitude round to the first, one turn less their
+// span, against twice the widest step between neighbouring columns. A
+// single column is a zonal profile and global.
+bool longitudes_close_the_circle(const std::vector<float>& lon) {
   if (lon.size() < 2) return true;
   // Exact: the difference of two floats is a double without rounding.
   double widest = 0.0;
@@ -137,12 +138,14 @@ bool closes_the_circle(const std::vector<float>& lon) {
   return gap <= 2.0 * widest;
 }
 
+namespace {
+
 // The classification of the source and, for a regional one, its box and
 // the gap in the plan's longitudes: between the stored last and first
 // columns, which the rotation of the columns has placed at plan columns
 // n - 1 - start and n - start (the wrap-around cell when start is 0).
 void plan_box(const std::vector<float>& lon, GlobalGridPlan& plan) {
-  plan.regional = !closes_the_circle(lon);
+  plan.regional = !longitudes_close_the_circle(lon);
   plan.west = lon.front();
   plan.east = lon.back();
   plan.south = plan.lat.front();

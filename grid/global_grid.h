@@ -208,6 +208,10 @@ struct GlobalGridPlan {
                      const RegridOptions& options) const;
 };
 
+// Whether strictly ascending longitudes spanning at most a turn close the
+// circle (a global grid) or leave a gap (a regional one), by the rule above.
+bool longitudes_close_the_circle(const std::vector<float>& lon);
+
 // Works out `plan` from the coordinates of a source grid as stored
 // (`lon`, `lat`, degrees) and of the target (`target_lon`, `target_lat`, in
 // any order and longitude convention). Returns nullptr when the source grid

@@ -2,8 +2,9 @@
 
 The source grid is planned by the grid library, as meshfit plans it
 (_monthgrid.SourcePlan); every slice is then regridded by the grid
-library's code of meshfit's --missing modes. This module only finds the
-axes, takes the objects apart and puts the results together.
+library's code of meshfit's methods and --missing modes. This module only
+finds the axes and cell bounds, takes the objects apart and puts the
+results together.
 """
 
 import math
@@ -51,6 +52,70 @@ def _along(obj, dims):
     return [name for name, c in obj.coords.items() if set(c.dims) & dims]
 
 
+METHODS = ("bilinear", "conservative", "nearest")
+
+
+class _Default:
+    """The default of an option that only bilinear takes, told apart from
+    the same value given."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __repr__(self):
+        return repr(self.value)
+
+
+PROPAGATE = _Default("propagate")
+EXTRAPOLATE = _Default(True)
+
+
+def _check_method(method, missing, extrapolate, min_coverage):
+    """Refuses what meshfit refuses of --method and --min-coverage, and the
+    options of one method given with another, as ValueError."""
+    if not isinstance(method, str) or method not in METHODS:
+        raise ValueError(f"method = {method!r}: Method should be one of "
+                         f"bilinear, conservative or nearest")
+    if method != "bilinear" and (missing is not PROPAGATE
+                                 or extrapolate is not EXTRAPOLATE):
+        raise ValueError("missing and extrapolate are options of "
+                         "method='bilinear'")
+    if min_coverage is None:
+        return
+    if method != "conservative":
+        raise ValueError("min_coverage is an option of "
+                         "method='conservative'")
+    if (isinstance(min_coverage, (bool, np.bool_))
+            or not isinstance(min_coverage, (int, float, np.number))
+            or not 0 < min_coverage <= 1):
+        raise ValueError(f"min_coverage = {min_coverage!r}: Minimum coverage "
+                         f"should be a number above 0 and at most 1")
+
+
+def _bounds(obj, axis):
+    """The CF bounds of obj's coordinate axis.coord, (n, 2), or None: the
+    variable that its "bounds" attribute names (which obj must hold), else
+    a variable "<coordinate>_bnds" when obj holds one."""
+    coord = obj[axis.coord]
+    # xarray's decode_coords="all" moves the attribute into the encoding.
+    named = coord.attrs.get("bounds", coord.encoding.get("bounds"))
+    name = named if named is not None else f"{axis.coord}_bnds"
+    held = obj.variables if isinstance(obj, xr.Dataset) else obj.coords
+    if name not in held:
+        if named is not None:
+            hint = ("" if isinstance(obj, xr.Dataset) else
+                    "; regrid the Dataset that holds them")
+            raise ValueError(f"the coordinate {axis.coord!r} names the bounds "
+                             f"{name!r}, which the object lacks{hint}")
+        return None
+    values = np.asarray(held[name].values)
+    if values.shape != (coord.size, 2) or not np.issubdtype(
+            values.dtype, np.number):
+        raise ValueError(f"the bounds {name!r} of {axis.coord!r} should be "
+                         f"numbers of the shape ({coord.size}, 2)")
+    return values.astype(np.float64)
+
+
 def _markers(missing_values):
     """How the grid library, which knows one missing value, is handed the
     missing values of a variable: the values compared with the cells (NaN
@@ -69,16 +134,19 @@ class _Slices:
     library's regridding through the plan, in a missing mode parsed once.
     Picklable, so that Dask ships it to the workers of a cluster."""
 
-    def __init__(self, plan, mode, missing_values, extrapolate):
+    def __init__(self, plan, mode, missing_values, extrapolate,
+                 min_coverage):
         self.plan = plan
         self.mode = mode
         self.marked, self.marker, self.result_missing = _markers(
             missing_values)
         self.extrapolate = extrapolate
+        self.min_coverage = min_coverage
 
     def __call__(self, data):
         return self.plan.regrid(data, self.mode, self.marked, self.marker,
-                                self.result_missing, self.extrapolate)
+                                self.result_missing, self.extrapolate,
+                                self.min_coverage)
 
 
 class Regridder:
@@ -104,9 +172,17 @@ class Regridder:
     array([[110., 140., 130.]], dtype=float32)
     """
 
-    def __init__(self, source, grid, *, missing="propagate", lat=None,
-                 lon=None, extrapolate=True):
+    def __init__(self, source, grid, *, method="bilinear", missing=PROPAGATE,
+                 lat=None, lon=None, extrapolate=EXTRAPOLATE,
+                 min_coverage=None):
         _check_object(source, "source")
+        _check_method(method, missing, extrapolate, min_coverage)
+        self.method = method
+        self.min_coverage = min_coverage
+        if isinstance(missing, _Default):
+            missing = missing.value
+        if isinstance(extrapolate, _Default):
+            extrapolate = extrapolate.value
         if not isinstance(extrapolate, (bool, np.bool_)):
             # A string such as "False" would be taken as true.
             raise TypeError(f"extrapolate must be True or False, not "
@@ -122,9 +198,18 @@ class Regridder:
         self._source_attrs = (dict(source[lat_axis.coord].attrs),
                               dict(source[lon_axis.coord].attrs))
         self._target = _targets.target_of(grid)
+        # The cell methods take the cells' bounds where source or target
+        # carry them; bilinear works on the points.
+        bounds = [None] * 4
+        if method != "bilinear":
+            bounds[:2] = (_bounds(source, lat_axis), _bounds(source, lon_axis))
+            if isinstance(grid, (xr.DataArray, xr.Dataset)):
+                bounds[2:] = (_bounds(grid, a) for a in _axes.find_axes(
+                    grid, None, None, "the target"))
         # Refuses what meshfit refuses, with its message, as ValueError.
         self._plan = _monthgrid.SourcePlan(self._source_lat, self._source_lon,
-                                           self._target.lat, self._target.lon)
+                                           self._target.lat, self._target.lon,
+                                           method, *bounds)
         self.missing = missing
         self.extrapolate = bool(extrapolate)
 
@@ -139,10 +224,16 @@ class Regridder:
         return self._target.lon
 
     def __repr__(self):
+        if self.method == "bilinear":
+            options = (f"missing={self.missing!r}, "
+                       f"extrapolate={self.extrapolate}")
+        else:
+            options = f"method={self.method!r}"
+            if self.min_coverage is not None:
+                options += f", min_coverage={self.min_coverage!r}"
         return (f"Regridder({self._source_lat.size} x "
                 f"{self._source_lon.size} onto {self._target.lat.size} x "
-                f"{self._target.lon.size}, missing={self.missing!r}, "
-                f"extrapolate={self.extrapolate})")
+                f"{self._target.lon.size}, {options})")
 
     def __call__(self, obj):
         """Regrids obj, a DataArray or Dataset on the planned source grid."""
@@ -195,7 +286,7 @@ class Regridder:
             # longitude are merged, chunks along other dimensions stay.
             bare = bare.chunk({lat_axis.dim: -1, lon_axis.dim: -1})
         slices = _Slices(self._plan, self._mode, _stored_missing(da),
-                         self.extrapolate)
+                         self.extrapolate, float(self.min_coverage or 0.0))
         nlat, nlon = self._target.shape()
         result = xr.apply_ufunc(
             slices,
@@ -230,14 +321,14 @@ class Regridder:
         return result
 
 
-def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
-            extrapolate=True):
+def to_grid(obj, grid, *, method="bilinear", missing=PROPAGATE, lat=None,
+            lon=None, extrapolate=EXTRAPOLATE, min_coverage=None):
     """Regrids a DataArray or Dataset onto a target grid as ``meshfit`` does.
 
     ``to_grid(obj, 0.5)`` gives, bit for bit, the values that ``meshfit
     0.5`` writes for the same data, on every source grid that ``meshfit``
-    takes, and so for every target that ``meshfit``'s ``<res>`` names;
-    NaN stands where ``meshfit --missing`` writes -999.0.
+    takes, and so for every target that ``meshfit``'s ``<res>`` names, with
+    the same ``method``; NaN stands where ``meshfit`` writes -999.0.
 
     Parameters
     ----------
@@ -261,8 +352,21 @@ def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
         360) come out in that order, each cell computed as the same cell of
         the ascending 0 .. 360 target. A target that does not span the
         globe is a regional box and gets only its cells.
+    method : {"bilinear", "conservative", "nearest"}
+        ``meshfit``'s ``--method``. ``"bilinear"`` interpolates between the
+        four source points around each target (temperatures and other
+        smooth fields). ``"conservative"`` gives each target the
+        area-weighted mean of the non-missing source area under it, so that
+        area integrals are kept (precipitation, radiation, other fluxes and
+        amounts); ``"nearest"`` copies the source cell that holds the
+        target point (land-sea masks, classes, codes). Both take the cells'
+        edges halfway between the coordinates, or from CF bounds: a
+        coordinate's "bounds" attribute, or a variable "lat_bnds" /
+        "lon_bnds", held by the Dataset (of a DataArray: among its
+        coordinates), of the source and of an xarray target.
     missing : {"propagate", "fill", "blend"}
-        ``meshfit``'s ``--missing``. Missing cells are NaN and, in a
+        Bilinear only (default ``"propagate"``): ``meshfit``'s
+        ``--missing``. Missing cells are NaN and, in a
         variable that xarray did not decode (``mask_and_scale=False``),
         cells equal to its "_FillValue" or "missing_value" attribute.
         ``"propagate"``: a target cell is missing when any of its four
@@ -278,9 +382,16 @@ def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
         a Dataset, a one-dimensional data variable along the dimension
         whose attributes say so is taken as its coordinate.
     extrapolate : bool
-        True extrapolates targets beyond the outermost source latitudes
-        from the two outermost rows, as ``meshfit`` does; False makes them
-        missing.
+        Bilinear only (default True): True extrapolates targets beyond the
+        outermost source latitudes from the two outermost rows, as
+        ``meshfit`` does; False makes them missing.
+    min_coverage : float, optional
+        Conservative only, ``meshfit``'s ``--min-coverage``: a target is
+        missing where less than this fraction (0 < F <= 1) of its area is
+        covered by non-missing source cells. By default any non-missing
+        area gives a value. With the cell methods a missing source cell
+        never takes part: the result is missing where no source value
+        reaches.
 
     Returns
     -------
@@ -298,8 +409,10 @@ def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
     ValueError
         Axes that cannot be found, a source or target on a rotated-pole or
         curvilinear grid (only geographic latitude/longitude grids are
-        regridded), a target that is none of the above, a source grid that
-        ``meshfit`` refuses (with its message), an unknown ``missing``.
+        regridded), a target that is none of the above, a source grid or
+        bounds that ``meshfit`` refuses (with its message), an unknown
+        ``method`` or ``missing``, options of one method given with
+        another.
     TypeError
         obj not an xarray object; values that are not real numbers;
         ``extrapolate`` not a bool.
@@ -321,5 +434,6 @@ def to_grid(obj, grid, *, missing="propagate", lat=None, lon=None,
     (180, 360)
     """
     _check_object(obj, "obj")
-    return Regridder(obj, grid, missing=missing, lat=lat, lon=lon,
-                     extrapolate=extrapolate)(obj)
+    return Regridder(obj, grid, method=method, missing=missing, lat=lat,
+                     lon=lon, extrapolate=extrapolate,
+                     min_coverage=min_coverage)(obj)

@@ -6,6 +6,9 @@
 // and the output declares no missing value; --missing=propagate or
 // --missing=fill keeps them missing, and --no-extrapolate marks the target
 // rows beyond the outermost source rows missing instead of extrapolating.
+// --method=conservative (the area-weighted mean of the source area under
+// each target) and --method=nearest (the value of the source cell that
+// holds each target point) remap on cells instead, -999.0 missing.
 // Stands on: the grid library, the ending layer, the file code, the terminal
 // code, the netCDF legacy C++ interface.
 #include <netcdfcpp.h>
@@ -17,6 +20,7 @@
 
 #include "ending/ending.h"
 #include "grid/array.h"
+#include "grid/cell_remap.h"
 #include "grid/global_grid.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
@@ -26,6 +30,8 @@
 #include "gridfile/target_file.h"
 #include "terminal/help.h"
 #include "terminal/progress.h"
+#include "tools/meshfit/cell_rows.h"
+#include "tools/meshfit/method_options.h"
 #include "tools/meshfit/source_layout.h"
 #include "tools/meshfit/target_rows.h"
 
@@ -55,7 +61,18 @@ constexpr char ABOUT[] =
     "  --keep-time          the output's time axis is the input's: values,\n"
     "                       units, calendar, bounds\n"
     "  --keep-attributes    the variable's descriptive attributes and the\n"
-    "                       input's global attributes, with a history line\n";
+    "                       input's global attributes, with a history line\n"
+    "  --method=bilinear    the interpolation above (the default)\n"
+    "  --method=conservative  each target is the area-weighted mean of the\n"
+    "                       non-missing source area under it (fluxes,\n"
+    "                       amounts); -999.0 where there is none\n"
+    "  --method=nearest     each target copies the source cell that holds\n"
+    "                       its point (masks, classes, codes)\n"
+    "  --min-coverage=F     with conservative: -999.0 where less than the\n"
+    "                       fraction F (0 < F <= 1) of a target is covered\n"
+    "The last two methods take cell bounds from the input's lat_bnds and\n"
+    "lon_bnds (or a bounds attribute), refuse the options of bilinear and\n"
+    "declare -999.0 missing.\n";
 
 // Reads the options that stand before the four arguments into `options`
 // and returns the index of the first argument. Ends the run with status 1
@@ -63,12 +80,17 @@ constexpr char ABOUT[] =
 // line on missing modes on a --missing without a known mode. The options
 // on what the output keeps go into `keep`.
 int read_options(int argc, char** argv, RegridOptions& options,
-                 gridfile::KeepOptions& keep) {
+                 gridfile::KeepOptions& keep, MethodChoice& choice) {
   constexpr char MISSING[] = "--missing=";
   constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
   int k = 1;
+  bool bilinear_options = false;
   for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
     const char* arg = argv[k];
+    if (read_method_option(arg, choice)) continue;
+    bilinear_options = bilinear_options ||
+                       std::strcmp(arg, "--no-extrapolate") == 0 ||
+                       std::strncmp(arg, "--missing", 9) == 0;
     if (std::strcmp(arg, "--no-extrapolate") == 0) {
       options.extrapolate = false;
     } else if (std::strcmp(arg, "--missing") == 0) {
@@ -80,6 +102,7 @@ int read_options(int argc, char** argv, RegridOptions& options,
       fail(USAGE);
     }
   }
+  refuse_options_of_other_methods(choice, bilinear_options);
   return k;
 }
 
@@ -95,6 +118,7 @@ struct Axes {
 struct Regridding {
   GlobalGridPlan plan;
   RegridOptions options;
+  CellMethod cells;
   std::vector<float> stored_row;
   const char* in_path = nullptr;
   long missing_cells = 0;
@@ -106,12 +130,16 @@ void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
   Array source(r.plan.nlon(), r.plan.nlat(), 0.0f);
   if (!read_source_record(in, t, r.plan, r.stored_row, source))
     gridfile::fail_reading(in, r.in_path, "Failed reading data");
-  if (r.options.missing == MissingMode::blend) {
+  const bool bilinear = r.cells.choice.method == RemapMethod::bilinear;
+  if (bilinear && r.options.missing == MissingMode::blend) {
     r.missing_cells += count_cells_equal(source, gridfile::MISSING);
     r.source_cells += source.size;
   }
-  if (!write_target_record(out, t, r.plan, source, r.options))
-    fail("Failed writing data");
+  const bool written =
+      bilinear ? write_target_record(out, t, r.plan, source, r.options)
+               : write_cell_record(out, t, r.plan, source, r.cells.remap,
+                                   r.cells.options);
+  if (!written) fail("Failed writing data");
 }
 
 // After a blended run over a source holding -999.0: one line on standard
@@ -132,7 +160,7 @@ int main(int argc, char** argv) {
   Regridding r;
   r.options.missing_value = gridfile::MISSING;
   gridfile::KeepOptions keep;
-  const int first = read_options(argc, argv, r.options, keep);
+  const int first = read_options(argc, argv, r.options, keep, r.cells.choice);
   if (argc - first != 4) {
     terminal::hint_misplaced_options(argc, argv, first, "meshfit", "<res>");
     fail(USAGE);
@@ -143,8 +171,9 @@ int main(int argc, char** argv) {
   r.in_path = in_path;
   const char* var_name = argv[first + 2];
   const char* out_path = argv[first + 3];
-  const bool declare_missing =
-      r.options.missing != MissingMode::blend || !r.options.extrapolate;
+  const bool declare_missing = r.options.missing != MissingMode::blend ||
+                               !r.options.extrapolate ||
+                               r.cells.choice.method != RemapMethod::bilinear;
   gridfile::refuse_overwrite(out_path, in_path);
   gridfile::refuse_damaged_input(in_path);
 
@@ -184,6 +213,8 @@ int main(int argc, char** argv) {
   if (const char* fault = plan_global_grid(stored.lon, stored.lat, target.lon,
                                            target.lat, r.plan))
     fail(fault);
+  plan_cell_method(in_file, grid, in_path, stored.lon, target.lon, r.plan,
+                   r.cells);
   gridfile::refuse_transposed(in_var, in_path);
   // Targets outside a regional source's box are missing in every mode.
   if (r.plan.regional && !declare_missing)
