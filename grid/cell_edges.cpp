@@ -1,5 +1,6 @@
 // The cell edges of a planned source and target grid, from their
 // coordinates or from their bounds.
+// Stands on: the C++ standard library.
 #include "grid/cell_edges.h"
 
 #include <algorithm>

@@ -32,6 +32,7 @@
 //
 // All edges are double precision, degrees. A cell's edges are computed once
 // and shared bit for bit with its neighbour, so cells tile their axis.
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_GRID_CELL_EDGES_H
 #define MONTHGRID_GRID_CELL_EDGES_H
 

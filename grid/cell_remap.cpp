@@ -1,4 +1,5 @@
 // The cell methods on a planned global grid.
+// Stands on: the C++ standard library.
 #include "grid/cell_remap.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 // Missing cells are those equal to the missing value (-999.0 in the monthly
 // grid files) or not a number; a target that neither method can give a
 // value gets the missing value.
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_GRID_CELL_REMAP_H
 #define MONTHGRID_GRID_CELL_REMAP_H
 

@@ -1,5 +1,6 @@
 // First-order conservative remapping: the overlap lists of the two axes and
 // the row-by-row remapping of a record.
+// Stands on: the C++ standard library.
 #include "grid/conservative.h"
 
 #include <algorithm>

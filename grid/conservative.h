@@ -26,6 +26,7 @@
 // minimum coverage F (0 < F <= 1), where it is less than F times the
 // target cell's own area (less by more than the rounding of the sums, one
 // part in 1e9).
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_GRID_CONSERVATIVE_H
 #define MONTHGRID_GRID_CONSERVATIVE_H
 

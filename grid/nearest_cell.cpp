@@ -1,5 +1,6 @@
 // Nearest-cell remapping: the containing source cell of each target column
 // and row, and the copying of a record.
+// Stands on: the C++ standard library.
 #include "grid/nearest_cell.h"
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 // Values are copied bit for bit, never computed: a field of integer codes
 // stays those codes, and a missing source cell (-999.0, or not a number)
 // gives a missing target.
+// Stands on: the C++ standard library.
 #ifndef MONTHGRID_GRID_NEAREST_CELL_H
 #define MONTHGRID_GRID_NEAREST_CELL_H
 

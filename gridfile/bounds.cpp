@@ -1,4 +1,5 @@
 // Finding and reading the CF bounds of a coordinate variable.
+// Stands on: the ending layer, the netCDF C and legacy C++ interfaces.
 #include "gridfile/bounds.h"
 
 #include <netcdf.h>

@@ -3,6 +3,8 @@
 // attribute, a variable "<name>_bnds" (lat_bnds, lon_bnds), of two values
 // per cell. The grid library checks and uses them (cell_edges.h); the file
 // code only finds and reads them.
+// Stands on: the C++ standard library (the netCDF legacy C++ interface by
+// a declaration only).
 #ifndef MONTHGRID_GRIDFILE_BOUNDS_H
 #define MONTHGRID_GRIDFILE_BOUNDS_H
 

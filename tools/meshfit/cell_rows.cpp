@@ -1,5 +1,6 @@
 // Writing a record of meshfit's target grid by a cell method, a band of
 // rows at a time.
+// Stands on: the grid library, the file code.
 #include "tools/meshfit/cell_rows.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // meshfit's --method and --min-coverage, and the planning of the cells.
+// Stands on: the grid library, the ending layer, the file code.
 #include "tools/meshfit/method_options.h"
 
 #include <cmath>
