@@ -31,9 +31,7 @@ var=tmp
 # shellcheck source=rounds.sh
 source "$root/bench/rounds.sh"
 
-scripts/deps.sh time
-echo "Building in $build ..."
-scripts/build.sh "$build" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+build_bench time
 mkdir -p "$data"
 base=$data/base.nc
 anom=$data/anom.nc

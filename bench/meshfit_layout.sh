@@ -33,9 +33,7 @@ var=tmp
 # shellcheck source=rounds.sh
 source "$root/bench/rounds.sh"
 
-scripts/deps.sh cdo nco time
-echo "Building in $build ..."
-scripts/build.sh "$build" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+build_bench cdo nco time
 work=$(mktemp -d "${TMPDIR:-/tmp}/meshfit_layout.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 echo "Building $commit in $work ..."

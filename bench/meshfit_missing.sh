@@ -28,9 +28,7 @@ var=tmp
 # shellcheck source=rounds.sh
 source "$root/bench/rounds.sh"
 
-scripts/deps.sh time
-echo "Building in $build ..."
-scripts/build.sh "$build" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+build_bench time
 work=$(mktemp -d "${TMPDIR:-/tmp}/meshfit_missing.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 echo "Building $commit in $work ..."
@@ -79,20 +77,10 @@ for job in "${jobs[@]}"; do
   printf "$fmt" "$label" "$(median_of wall "$job")" "$(median_of cpu "$job")" "$(mib "$job")"
 done
 echo
-status=0
-line() {
-  local what=$1 a=$2 b=$3 target=$4
-  local w c
-  w=$(ratio wall "$a" "$b")
-  c=$(ratio cpu "$a" "$b")
-  printf '  %-26s wall %.3f, cpu %.3f   target <= %s   met %s\n' \
-    "$what" "$w" "$c" "$target" "$(met "$w" "$target")"
-  [ "$(met "$w" "$target")" = yes ] || status=1
-}
-line "blend / $commit:" blend before 1.03
-line "propagate / blend:" propagate blend 1.25
-line "fill / blend:" fill blend 1.25
+ratio_line 26 "blend / $commit:" blend before 1.03
+ratio_line 26 "propagate / blend:" propagate blend 1.25
+ratio_line 26 "fill / blend:" fill blend 1.25
 echo
 echo "  output of blend = output of $commit (cmp, $size bytes): $same"
 echo "  blend's note: $(cat "$work/note")"
-[ "$same" = identical ] && [ "$status" -eq 0 ]
+[ "$same" = identical ] && [ "$bench_status" -eq 0 ]

@@ -31,9 +31,7 @@ var=tmp
 # shellcheck source=rounds.sh
 source "$root/bench/rounds.sh"
 
-scripts/deps.sh cdo time libbenchmark-dev
-echo "Building in $build ..."
-scripts/build.sh "$build" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+build_bench cdo time libbenchmark-dev
 meshfit=$build/tools/meshfit
 work=$(mktemp -d "${TMPDIR:-/tmp}/meshfit_targets.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -75,3 +75,25 @@ met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "yes" : "NO" }'; }
 
 # mib JOB: JOB's peak resident memory in MiB.
 mib() { awk -v kb="${rss[$1]}" 'BEGIN { printf "%.1f", kb / 1024 }'; }
+
+# build_bench PACKAGE...: installs the packages the script needs besides the
+# build's own, then builds the suite with its benchmarks in $build.
+build_bench() {
+  scripts/deps.sh "$@"
+  echo "Building in $build ..."
+  scripts/build.sh "$build" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+}
+
+# ratio_line WIDTH WHAT A B TARGET: one line of the wall and processor
+# ratios of A to B against TARGET (on the wall ratio), WHAT padded to WIDTH;
+# sets bench_status to 1 when the target is missed.
+bench_status=0
+ratio_line() {
+  local width=$1 what=$2 a=$3 b=$4 target=$5
+  local w c
+  w=$(ratio wall "$a" "$b")
+  c=$(ratio cpu "$a" "$b")
+  printf "  %-${width}s wall %.3f, cpu %.3f   target <= %s   met %s\n" \
+    "$what" "$w" "$c" "$target" "$(met "$w" "$target")"
+  [ "$(met "$w" "$target")" = yes ] || bench_status=1
+}

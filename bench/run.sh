@@ -32,9 +32,7 @@ var=tmp
 # shellcheck source=rounds.sh
 source "$root/bench/rounds.sh"
 
-scripts/deps.sh cdo nco time libbenchmark-dev
-echo "Building in $build ..."
-scripts/build.sh "$build" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+build_bench cdo nco time libbenchmark-dev
 tools=$build/tools
 floor=$build/bench/rowfloor
 same=$build/bench/ncsame
@@ -66,15 +64,7 @@ base=$data/base.nc
 anom=$data/anom.nc
 coarse=$data/coarse.nc
 # The target of meshfit 0.5, described for cdo.
-cat >"$out/grid_0.5.txt" <<'EOF'
-gridtype = lonlat
-xsize    = 720
-ysize    = 360
-xfirst   = 0.25
-xinc     = 0.5
-yfirst   = -89.75
-yinc     = 0.5
-EOF
+grid_half=$root/docs/grids/meshfit_0.5.txt
 
 # Clamp bounds on the anomalies (-1.75 .. 1.75): no row changes, about a
 # fifth of the rows, nearly every row.
@@ -134,7 +124,7 @@ anomfold_job() { run "$1" "$tools/anomfold" "$base" "$anom" $var "$out/anomfold.
 ymonadd_job() { run "$1" cdo -s ymonadd "$anom" "$base" "$out/ymonadd.nc"; }
 meshfit_job() { run "$1" "$tools/meshfit" 0.5 "$coarse" $var "$out/meshfit.nc"; }
 remapbil_job() {
-  run "$1" cdo -s -P 1 "remapbil,$out/grid_0.5.txt" "$coarse" "$out/remapbil.nc"
+  run "$1" cdo -s -P 1 "remapbil,$grid_half" "$coarse" "$out/remapbil.nc"
 }
 anomfold_first() { fresh "$out/anomfold.nc"; anomfold_job anomfold; }
 ymonadd_first() { fresh "$out/ymonadd.nc"; ymonadd_job ymonadd; }
