@@ -5,6 +5,8 @@
 #ifndef MONTHGRID_TOOLS_MESHFIT_TARGET_ROWS_H
 #define MONTHGRID_TOOLS_MESHFIT_TARGET_ROWS_H
 
+#include <functional>
+
 class Array;
 class NcVar;
 struct GlobalGridPlan;
@@ -12,6 +14,14 @@ struct RegridOptions;
 
 // The cells of one band of target rows.
 inline constexpr long BAND_CELLS = 1L << 18;
+
+// Writes record `record` of `out` a band of target rows at a time: `regrid`
+// fills each band (its rows from target row `first` on, in the plan's
+// order), then each row's columns are put into the target's order and the
+// row is written as its row of the target (GlobalGridPlan::target_row).
+// Returns false when a row cannot be written.
+bool write_in_bands(NcVar* out, long record, const GlobalGridPlan& plan,
+                    const std::function<void(Array& band, int first)>& regrid);
 
 // Regrids `source` (a record in the regridding's order, see
 // source_layout.h) onto the plan's target as GlobalGridPlan::regrid does,
