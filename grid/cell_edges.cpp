@@ -217,7 +217,7 @@ const char* plan_target_cells(const GlobalGridPlan& plan,
                               const std::vector<float>& target_lon,
                               const GridBounds& bounds, GridCells& cells) {
   return plan_cells(target_lon, plan.target_column, plan.target_lon,
-                    !longitudes_close_the_circle(plan.target_lon),
-                    plan.target_row, plan.target_lat, target_lon.size(),
-                    plan.target_row.size(), bounds, TARGET_FAULTS, cells);
+                    !widest_gap_closes(plan.target_lon), plan.target_row,
+                    plan.target_lat, target_lon.size(), plan.target_row.size(),
+                    bounds, TARGET_FAULTS, cells);
 }

@@ -15,7 +15,7 @@
 //     a regional grid's stop half a row beyond their latitude), and every
 //     latitude edge is clipped to -90 .. 90. Longitudes lie
 //     on a circle: a global grid (as plan_global_grid() classifies the
-//     source, and longitudes_close_the_circle() the target) closes on
+//     source, and widest_gap_closes() the target) closes on
 //     itself, and the edge across the wrap lies halfway in that gap too;
 //     a regional grid's widest gap is its outside: the two cells beside it
 //     reach as far into it as into the side they have a neighbour on. A single

@@ -138,6 +138,28 @@ bool longitudes_close_the_circle(const std::vector<float>& lon) {
   return gap <= 2.0 * widest;
 }
 
+bool widest_gap_closes(const std::vector<float>& lon) {
+  if (lon.size() < 2) return true;
+  // The steps round the circle, the one from the last longitude back to
+  // the first a turn further east included; exact in double.
+  double widest = 0.0;
+  double second = 0.0;
+  for (std::size_t k = 0; k < lon.size(); ++k) {
+    const double from = static_cast<double>(lon[k]);
+    const double to = k + 1 < lon.size()
+                          ? static_cast<double>(lon[k + 1])
+                          : static_cast<double>(lon.front()) + TURN;
+    const double step = to - from;
+    if (step > widest) {
+      second = widest;
+      widest = step;
+    } else if (step > second) {
+      second = step;
+    }
+  }
+  return widest <= 2.0 * second;
+}
+
 namespace {
 
 // The classification of the source and, for a regional one, its box and

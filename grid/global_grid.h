@@ -212,6 +212,14 @@ struct GlobalGridPlan {
 // circle (a global grid) or leave a gap (a regional one), by the rule above.
 bool longitudes_close_the_circle(const std::vector<float>& lon);
 
+// The same rule for longitudes ascending within one turn whose gap may lie
+// anywhere among them, as a target's longitudes do once brought into the
+// plan's order (a box across the first source longitude has its gap in the
+// middle): they close the circle unless the widest step round the circle
+// (the step from the last back to the first, a turn further east,
+// included) is more than twice every other.
+bool widest_gap_closes(const std::vector<float>& lon);
+
 // Works out `plan` from the coordinates of a source grid as stored
 // (`lon`, `lat`, degrees) and of the target (`target_lon`, `target_lat`, in
 // any order and longitude convention). Returns nullptr when the source grid

@@ -448,3 +448,75 @@ def test_target_bounds_are_used_and_checked():
     with pytest.raises(ValueError, match="^Target latitude bounds should be "
                                          "monotone and contiguous$"):
         mgx.to_grid(da, target(shifted), method="conservative")
+
+
+# Regional boxes as grid descriptions: (first longitude, step, columns),
+# across 0, across 180, from -180, from 350, and one within a single
+# source column of the 2.5 degree sources. No target point lies on an edge
+# of a source cell, where the nearest cell and the nearest centre part.
+BOXES = {
+    "across 0": (-30.0, 0.5, 141),
+    "across 180": (150.0, 1.0, 61),
+    "from -180": (-180.0, 1.0, 40),
+    "from 350": (350.0, 0.5, 41),
+    "within one column": (0.3, 0.25, 4),
+}
+BOX_SOURCES = ["0 .. 357.5", "-180 .. 177.5", "-180 .. 180, the seam twice"]
+# cdo's name of each method, and how close its values must be: relative
+# for conservative, units in the last place for bilinear, equal for
+# nearest.
+PEERS = {"conservative": "remapcon", "bilinear": "remapbil",
+         "nearest": "remapnn"}
+
+
+def box_description(path, first, step, columns):
+    path.write_text(f"gridtype = lonlat\nxsize = {columns}\nysize = 29\n"
+                    f"xfirst = {first}\nxinc = {step}\n"
+                    "yfirst = 30.2\nyinc = 1.5\n")
+    return path
+
+
+@needs_meshfit
+@needs_cdo
+@pytest.mark.parametrize("box", sorted(BOXES))
+@pytest.mark.parametrize("layout", BOX_SOURCES)
+def test_regional_boxes_across_meridians_equal_cdo(tmp_path, box, layout):
+    # Every column of the box, the outer ones too, against cdo; to_grid
+    # gives meshfit's bits; a constant field stays exactly that constant.
+    lat, lon, _ = LAYOUTS[layout]
+    la, lo = np.meshgrid(lat, lon, indexing="ij")
+    field = (280 + 20 * np.cos(np.radians(la)) * np.sin(np.radians(lo)) +
+             5 * np.sin(np.radians(3 * lo))).astype(np.float32)
+    source = tmp_path / "in.nc"
+    write_for_cdo(source, lat, lon, np.stack([field,
+                                             np.full_like(field, 273.15)]))
+    grid = box_description(tmp_path / "box.txt", *BOXES[box])
+    # cdo counts the area of a repeated seam column twice: it is given the
+    # source without it, which meshfit drops.
+    peer = source
+    if lon[-1] - lon[0] == 360:
+        peer = tmp_path / "peer.nc"
+        write_for_cdo(peer, lat, lon[:-1], np.stack(
+            [field[:, :-1], np.full_like(field[:, :-1], 273.15)]))
+    for method in PEERS:
+        output = tmp_path / f"{method}.nc"
+        run = subprocess.run([MESHFIT, f"--method={method}", str(grid),
+                              str(source), "tas", str(output)],
+                             capture_output=True, text=True)
+        assert run.returncode == 0, run.stdout
+        written = read(output, "tas")
+        reference = cdo(tmp_path, PEERS[method], grid, peer)
+        assert (written != MISSING).all(), method
+        if method == "conservative":
+            assert_close(written, reference, 1e-5)
+        elif method == "bilinear":
+            ulp = np.spacing(np.maximum(np.abs(written), np.abs(reference)))
+            assert (np.abs(written - reference) <= 2 * ulp).all(), method
+        else:
+            np.testing.assert_array_equal(written, reference)
+        if method != "bilinear":
+            assert (written[1] == np.float32(273.15)).all(), method
+        with xr.open_dataset(source) as ds:
+            result = mgx.to_grid(ds["tas"], str(grid), method=method)
+            np.testing.assert_array_equal(bits(as_missing(result)),
+                                          bits(written), method)

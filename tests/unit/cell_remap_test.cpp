@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -338,6 +339,39 @@ TEST(CellEdges, OuterRowsReachThePoleOrStopHalfARowBeyond) {
     EXPECT_EQ(cells.lat.lo.front(), c.south);
     EXPECT_EQ(cells.lat.hi.back(), c.north);
   }
+}
+
+// A target box whose columns, once in the plan's order, leave their gap in
+// the middle (a box across the first source longitude) or at the wrap:
+// every column spans half a step to either side, the outer ones too.
+TEST(CellEdges, TargetBoxesAreRegionsWhereverTheirGapLies) {
+  const std::vector<float> lon = ramp(144, 0, 2.5f);
+  const std::vector<float> lat = ramp(72, -88.75f, 2.5f);
+  const struct {
+    const char* name;
+    std::vector<float> target;
+  } cases[] = {{"across 0", ramp(141, -30, 0.5f)},
+               {"from 350", ramp(41, 350, 0.5f)},
+               {"across 180", ramp(61, 150, 1)},
+               {"within one column", ramp(4, 0.375f, 0.25f)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalGridPlan plan;
+    ASSERT_EQ(plan_global_grid(lon, lat, c.target, {40, 50}, plan), nullptr);
+    EXPECT_FALSE(widest_gap_closes(plan.target_lon));
+    GridCells cells;
+    ASSERT_EQ(plan_target_cells(plan, c.target, {}, cells), nullptr);
+    const double half = (c.target[1] - c.target[0]) / 2.0;
+    for (int k = 0; k < cells.lon.size(); ++k) {
+      const double x = plan.target_lon[static_cast<std::size_t>(k)];
+      EXPECT_EQ(cells.lon.lo[static_cast<std::size_t>(k)], x - half) << k;
+      EXPECT_EQ(cells.lon.hi[static_cast<std::size_t>(k)], x + half) << k;
+    }
+  }
+  // Global targets close the circle, from any first longitude.
+  EXPECT_TRUE(widest_gap_closes(ramp(144, 0, 2.5f)));
+  EXPECT_TRUE(widest_gap_closes({0, 120, 240}));
+  EXPECT_FALSE(widest_gap_closes({0, 10}));
 }
 
 // Nearest: the value of the containing cell, copied; a point on an edge goes
