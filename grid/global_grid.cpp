@@ -122,61 +122,71 @@ const char* plan_longitudes(const std::vector<float>& lon,
 
 }  // namespace
 
-// The gap from the last longitude round to the first, one turn less their
-// span, against twice the widest step between neighbouring columns. A
-// single column is a zonal profile and global.
-bool longitudes_close_the_circle(const std::vector<float>& lon) {
-  if (lon.size() < 2) return true;
-  // Exact: the difference of two floats is a double without rounding.
-  double widest = 0.0;
-  for (std::size_t k = 1; k < lon.size(); ++k)
-    widest = std::max(
-        widest, static_cast<double>(lon[k]) - static_cast<double>(lon[k - 1]));
-  const double gap =
-      static_cast<double>(TURN) -
-      (static_cast<double>(lon.back()) - static_cast<double>(lon.front()));
-  return gap <= 2.0 * widest;
-}
+namespace {
 
-bool widest_gap_closes(const std::vector<float>& lon) {
-  if (lon.size() < 2) return true;
-  // The steps round the circle, the one from the last longitude back to
-  // the first a turn further east included; exact in double.
+// The steps between neighbouring longitudes round the circle, the one from
+// the last back to the first a turn further east included (exact in
+// double): the widest, where it starts, and the widest of the others.
+struct CircleSteps {
   double widest = 0.0;
   double second = 0.0;
+  std::size_t at = 0;
+};
+
+CircleSteps circle_steps(const std::vector<float>& lon) {
+  CircleSteps steps;
   for (std::size_t k = 0; k < lon.size(); ++k) {
     const double from = static_cast<double>(lon[k]);
     const double to = k + 1 < lon.size()
                           ? static_cast<double>(lon[k + 1])
                           : static_cast<double>(lon.front()) + TURN;
     const double step = to - from;
-    if (step > widest) {
-      second = widest;
-      widest = step;
-    } else if (step > second) {
-      second = step;
+    if (step > steps.widest) {
+      steps.second = steps.widest;
+      steps.widest = step;
+      steps.at = k;
+    } else if (step > steps.second) {
+      steps.second = step;
     }
   }
-  return widest <= 2.0 * second;
+  return steps;
+}
+
+}  // namespace
+
+bool widest_gap_closes(const std::vector<float>& lon) {
+  if (lon.size() < 2) return true;
+  const CircleSteps steps = circle_steps(lon);
+  return steps.widest <= 2.0 * steps.second;
 }
 
 namespace {
 
-// The classification of the source and, for a regional one, its box and
-// the gap in the plan's longitudes: between the stored last and first
-// columns, which the rotation of the columns has placed at plan columns
-// n - 1 - start and n - start (the wrap-around cell when start is 0).
+// The classification of the source by its longitudes in the plan's order
+// and, for a regional one, the gap: the widest step round the circle,
+// which lies between the stored last and first columns, or inside the
+// stored order when a box across 0 is stored from 0 (0 .. 10, 350 .. 359).
+// The box's west and east are the stored longitudes beside the gap.
 void plan_box(const std::vector<float>& lon, GlobalGridPlan& plan) {
-  plan.regional = !longitudes_close_the_circle(lon);
+  plan.regional = !widest_gap_closes(plan.lon);
   plan.west = lon.front();
   plan.east = lon.back();
   plan.south = plan.lat.front();
   plan.north = plan.lat.back();
   if (!plan.regional) return;
   const std::size_t n = plan.lon.size();
-  const std::size_t start = static_cast<std::size_t>(-plan.column_shift);
-  plan.gap_from = plan.lon[n - 1 - start];
-  plan.gap_to = start == 0 ? plan.lon.front() + TURN : plan.lon[n - start];
+  const std::size_t from = circle_steps(plan.lon).at;
+  const std::size_t to = (from + 1) % n;
+  plan.gap_from = plan.lon[from];
+  plan.gap_to = to == 0 ? plan.lon.front() + TURN : plan.lon[to];
+  // Plan column c is stored column c - column_shift (mod n).
+  const auto stored = [&](std::size_t c) {
+    const long k = static_cast<long>(c) - plan.column_shift;
+    const long nn = static_cast<long>(n);
+    return static_cast<std::size_t>(((k % nn) + nn) % nn);
+  };
+  plan.east = lon[stored(from)];
+  plan.west = lon[stored(to)];
 }
 
 // For a regional source: target_outside[c] for every regridded target

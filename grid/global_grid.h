@@ -27,9 +27,11 @@
 // Global and regional sources. The plan also says whether the source's
 // longitudes close the circle (a global source) or leave a gap (a regional
 // source, such as a box over one continent or a window round an island).
-// The rule: the gap from the last stored longitude round to the first, one
-// turn less their span, is at most twice the widest step between
-// neighbouring stored longitudes. Regular global grids from any start, with
+// The rule: the widest step between neighbouring longitudes round the
+// circle (the gap from the last stored longitude round to the first, one
+// turn less their span, or a step inside the stored order when a box
+// across 0 is stored from 0) is at most twice the next widest
+// (widest_gap_closes()). Regular global grids from any start, with
 // or without a repeated seam column, Gaussian grids and unevenly spaced
 // global grids all pass (their gap is one step, or none with the seam); a
 // box of 120 degrees (gap 240) or a window of 2 degrees (gap 358) does
@@ -101,8 +103,9 @@ struct GlobalGridPlan {
   // The source's box, degrees, for global and regional sources alike: from
   // its first stored longitude `west` eastward to its last one `east` (as
   // stored, in the file's convention: -10 .. 10 is the box across the
-  // prime meridian), and from its southernmost row `south` to its
-  // northernmost `north`.
+  // prime meridian; of a regional box stored from 0 across 0, 0 .. 10 and
+  // 350 .. 359, the longitudes beside its gap, 350 and 10), and from its
+  // southernmost row `south` to its northernmost `north`.
   float west = 0.0f;
   float east = 0.0f;
   float south = 0.0f;
@@ -208,16 +211,14 @@ struct GlobalGridPlan {
                      const RegridOptions& options) const;
 };
 
-// Whether strictly ascending longitudes spanning at most a turn close the
-// circle (a global grid) or leave a gap (a regional one), by the rule above.
-bool longitudes_close_the_circle(const std::vector<float>& lon);
-
-// The same rule for longitudes ascending within one turn whose gap may lie
-// anywhere among them, as a target's longitudes do once brought into the
-// plan's order (a box across the first source longitude has its gap in the
-// middle): they close the circle unless the widest step round the circle
-// (the step from the last back to the first, a turn further east,
-// included) is more than twice every other.
+// Whether longitudes ascending within one turn close the circle (a global
+// grid) or leave a gap (a regional one), wherever the gap lies among them:
+// they close it unless the widest step round the circle (the step from the
+// last back to the first, a turn further east, included) is more than
+// twice the next widest. A single longitude closes it (a zonal profile). The
+// source's longitudes in the plan's order and the target's (where a box
+// across the first source longitude has its gap in the middle) are
+// classified by it.
 bool widest_gap_closes(const std::vector<float>& lon);
 
 // Works out `plan` from the coordinates of a source grid as stored

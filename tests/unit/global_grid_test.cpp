@@ -379,6 +379,8 @@ TEST(GlobalGrid, ClassifiesGlobalAndRegionalSources) {
   for (int k = 0; k < 94; ++k)
     gaussian_lat.push_back(
         static_cast<float>(88.54 * std::cos(M_PI * (k + 0.5) / 94)));
+  std::vector<float> across_zero = ramp(11, 0, 1);
+  for (float x : ramp(10, 350, 1)) across_zero.push_back(x);
   const struct {
     const char* name;
     std::vector<float> lat, lon;
@@ -440,6 +442,12 @@ TEST(GlobalGrid, ClassifiesGlobalAndRegionalSources) {
        true,
        204,
        206},
+      {"a box across 0 stored from 0, 0 .. 10 and 350 .. 359",
+       {-5, 5},
+       across_zero,
+       true,
+       350,
+       10},
       {"a global grid short of three columns",
        {-60, 60},
        ramp(141, 0, 2.5f),
@@ -464,6 +472,8 @@ TEST(GlobalGrid, ClassifiesGlobalAndRegionalSources) {
 // missing mode and with or without extrapolation; every target inside it
 // keeps the value of the wrap-around regridding, bit for bit.
 TEST(GlobalGrid, TargetsOutsideARegionalBoxAreMissing) {
+  std::vector<float> across_zero = ramp(11, 0, 1);
+  for (float x : ramp(10, 350, 1)) across_zero.push_back(x);
   const struct {
     const char* name;
     std::vector<float> lat, lon;
@@ -473,6 +483,7 @@ TEST(GlobalGrid, TargetsOutsideARegionalBoxAreMissing) {
        190, 310},
       {"-10 .. 10", ramp(11, -5, 1), ramp(21, -10, 1), 350, 10},
       {"350 .. 370", ramp(11, -5, 1), ramp(21, 350, 1), 350, 10},
+      {"0 .. 10 and 350 .. 359", ramp(11, -5, 1), across_zero, 350, 10},
   };
   const MissingMode modes[] = {MissingMode::blend, MissingMode::propagate,
                                MissingMode::fill};
