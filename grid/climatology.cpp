@@ -12,16 +12,6 @@ const char MIN_YEARS_REFUSAL[] =
 
 namespace {
 
-struct Named {
-  const char* name;
-  MonthStat stat;
-};
-constexpr Named STATS[] = {{"mean", MonthStat::mean},
-                           {"std", MonthStat::std},
-                           {"std1", MonthStat::std1},
-                           {"min", MonthStat::min},
-                           {"max", MonthStat::max}};
-
 bool is_missing(float v, float missing) { return v == missing || v != v; }
 
 bool needs_sums(MonthStat s) {
@@ -34,11 +24,14 @@ bool needs_squares(MonthStat s) {
 }  // namespace
 
 bool find_month_stat(const char* name, MonthStat& stat) {
-  for (const Named& n : STATS)
-    if (std::strcmp(n.name, name) == 0) {
-      stat = n.stat;
+  int k = 0;
+  for (const char* n : MONTH_STAT_NAMES) {
+    if (std::strcmp(n, name) == 0) {
+      stat = static_cast<MonthStat>(k);
       return true;
     }
+    ++k;
+  }
   return false;
 }
 

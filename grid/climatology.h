@@ -23,6 +23,10 @@
 
 enum class MonthStat { mean, std, std1, min, max };
 
+// The names of the statistics, in the order of MonthStat.
+inline constexpr const char* MONTH_STAT_NAMES[] = {"mean", "std", "std1", "min",
+                                                   "max"};
+
 // The statistic named `name` ("mean", "std", "std1", "min", "max"), or
 // false.
 bool find_month_stat(const char* name, MonthStat& stat);

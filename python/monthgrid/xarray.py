@@ -50,11 +50,14 @@ import numpy as np
 import xarray as xr
 
 import monthgrid as _mg
+from monthgrid._climatology import anomalies, climatology
 from monthgrid._regridder import Regridder, to_grid
 
 __all__ = [
     "to_grid",
     "Regridder",
+    "climatology",
+    "anomalies",
     "regrid",
     "regrid_circular_x",
     "regrid_average",
