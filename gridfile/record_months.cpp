@@ -66,27 +66,30 @@ std::vector<unsigned char> months_of(const RecordTimes& times, std::size_t n,
 }
 
 // Ends the run when `times` carry dates that the decoder cannot read, for
-// the file `file` names ("Anomaly file <path>"), whose records can be read
-// by position as `by_position` says.
+// the file `file` names ("Anomaly file <path>"), the base if `base`.
 void refuse_unread(const RecordTimes& times, const std::string& file,
-                   const char* by_position) {
+                   bool base) {
   using Kind = RecordTimes::Kind;
-  if (times.kind != Kind::unread_units && times.kind != Kind::other_calendar)
-    return;
-  const std::string head =
-      file + " has dates that cannot be read: its \"time\" has ";
   if (times.kind == Kind::unread_units)
-    fail(head + "the units \"" + times.units +
-         "\"; fix the units (see DATES in man anomfold), or remove them to " +
-         by_position);
-  fail(head + "the calendar \"" + times.calendar +
-       "\"; fix the calendar (see DATES in man anomfold), or remove the units "
-       "to " +
-       by_position);
+    fail(file +
+         " has dates that cannot be read: its \"time\" has the units \"" +
+         times.units +
+         (base ? "\"; fix the units (see DATES in man anomfold), or remove "
+                 "them to read its records as January to December"
+               : "\"; fix the units (see DATES in man anomfold), or remove "
+                 "them to add the records by position (the first as "
+                 "January)"));
+  if (times.kind == Kind::other_calendar)
+    fail(file +
+         " has dates that cannot be read: its \"time\" has the "
+         "calendar \"" +
+         times.calendar +
+         (base ? "\"; fix the calendar (see DATES in man anomfold), or remove "
+                 "the units to read its records as January to December"
+               : "\"; fix the calendar (see DATES in man anomfold), or remove "
+                 "the units to add the records by position (the first as "
+                 "January)"));
 }
-
-constexpr char ANOMALIES_BY_POSITION[] =
-    "add the records by position (the first as January)";
 
 }  // namespace
 
@@ -153,7 +156,7 @@ RecordTimes read_record_times(const NcFile& file) {
 
 void refuse_months_out_of_step(const RecordTimes& times, const char* path) {
   const std::string file = std::string("Anomaly file ") + path;
-  refuse_unread(times, file, ANOMALIES_BY_POSITION);
+  refuse_unread(times, file, false);
   if (times.kind != RecordTimes::Kind::dated) return;
   const std::vector<unsigned char> months = month_of_each_record(times, path);
   DateTime before;
@@ -180,7 +183,7 @@ std::vector<unsigned char> month_of_each_record(const RecordTimes& times,
                                                 const char* path) {
   using Kind = RecordTimes::Kind;
   const std::string file = std::string("Anomaly file ") + path;
-  refuse_unread(times, file, ANOMALIES_BY_POSITION);
+  refuse_unread(times, file, false);
   const std::string head = file + " has no dates for --by-date: its \"time\" ";
   switch (times.kind) {
     case Kind::no_variable:
@@ -202,16 +205,13 @@ std::vector<unsigned char> month_of_each_record(const RecordTimes& times,
 std::vector<unsigned char> months_of_base(const RecordTimes& times,
                                           const char* path, bool by_date) {
   const std::string file = std::string("Base file ") + path;
-  refuse_unread(times, file, "read its records as January to December");
+  refuse_unread(times, file, true);
   const std::size_t n = MONTHS;
   std::vector<unsigned char> months(n);
   for (std::size_t k = 0; k < n; ++k) months[k] = static_cast<unsigned char>(k);
   if (times.kind != RecordTimes::Kind::dated || times.records < n)
     return months;
   months = months_of(times, n, file);
-  const std::string way_out =
-      "; its twelve records are read as January to December: use --by-date "
-      "to match them to the anomalies by their months";
   if (!by_date) {
     for (std::size_t k = 0; k < n; ++k) {
       if (months[k] == k) continue;
@@ -219,11 +219,14 @@ std::vector<unsigned char> months_of_base(const RecordTimes& times,
       record_date(times, k, date);
       if (k == 0)
         fail(file + " starts in " + month_and_year(date) +
-             " (record 0: " + date_text(date) + ")" + way_out);
+             " (record 0: " + date_text(date) +
+             "); its twelve records are read as January to December: use "
+             "--by-date to match them to the anomalies by their months");
       fail(file + " holds its months out of order: record " +
            std::to_string(k) + " is in " + month_and_year(date) + " (" +
            date_text(date) + "), not " + month_name(static_cast<int>(k) + 1) +
-           way_out);
+           "; its twelve records are read as January to December: use "
+           "--by-date to match them to the anomalies by their months");
     }
     return months;
   }

@@ -84,8 +84,8 @@ std::vector<unsigned char> month_of_each_record(const RecordTimes& times,
 // (or holds fewer than twelve records, which the run refuses later). Ends
 // the run with status 1 on dates that cannot be read, as for the anomalies
 // but ending "..., or remove them to read its records as January to
-// December", on a dated record
-// without a date ("Base file <path> has no date for record <k>: ..."), and:
+// December", on a dated record without a date ("Base file <path> has no
+// date for record <k>: ..."), and:
 // - without `by_date`, when the months are not January to December in
 //   order: "Base file <path> starts in July 1979 (record 0: 1979-07-16);
 //   its twelve records are read as January to December: use --by-date to

@@ -40,15 +40,18 @@ Months read_months(const NcFile& base_file, const char* base_path,
 void note_incomplete_year(const char* anom_path, long ntime, bool by_date) {
   const long first = ntime / gridfile::MONTHS * gridfile::MONTHS;
   if (by_date || first == ntime) return;
-  const std::string records =
+  const std::string head = std::string("Note: anomaly file ") + anom_path +
+                           " holds " + std::to_string(ntime);
+  const std::string line =
       ntime - first == 1
-          ? "record " + std::to_string(first) + " forms no complete year and is"
-          : "records " + std::to_string(first) + " to " +
-                std::to_string(ntime - 1) + " form no complete year and are";
-  std::fprintf(stderr,
-               "Note: anomaly file %s holds %ld records; %s written as "
-               "-999.0; --by-date adds them by the months of their dates\n",
-               anom_path, ntime, records.c_str());
+          ? head + " records; record " + std::to_string(first) +
+                " forms no complete year and is written as -999.0; "
+                "--by-date adds them by the months of their dates\n"
+          : head + " records; records " + std::to_string(first) + " to " +
+                std::to_string(ntime - 1) +
+                " form no complete year and are written as -999.0; "
+                "--by-date adds them by the months of their dates\n";
+  std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }
 
