@@ -160,6 +160,16 @@ bool days_of(Calendar c, std::int64_t a, int m, int d, std::int64_t& n) {
   return false;
 }
 
+std::int64_t days_counted_on(Calendar c, std::int64_t a, int m, int d) {
+  std::int64_t first = 0;
+  if (c == Calendar::standard)
+    first = (a * 100 + m) * 100 + d >= 15821015 ? gregorian_days(a, m, 1)
+                                                : julian_days(a, m, 1);
+  else
+    days_of(c, a, m, 1, first);
+  return first + d - 1;
+}
+
 void date_of(Calendar c, std::int64_t n, std::int64_t& a, int& m, int& d) {
   switch (c) {
     case Calendar::standard:

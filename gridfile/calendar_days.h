@@ -27,6 +27,13 @@ int days_in_month(Calendar c, std::int64_t a, int m);
 // 1582-10-14).
 bool days_of(Calendar c, std::int64_t a, int m, int d, std::int64_t& n);
 
+// The day count of day d of month m (1 to 12) of astronomical year a, for d
+// from 1 to 31 counted on from the month's first day, so that a day beyond
+// the month's end falls in the next month (2001-02-31 is 2001-03-03). The
+// mixed calendar counts a date before 1582-10-15 in the Julian calendar, the
+// days that it skips too.
+std::int64_t days_counted_on(Calendar c, std::int64_t a, int m, int d);
+
 // The date (astronomical year a, month m, day d) of day count n.
 void date_of(Calendar c, std::int64_t n, std::int64_t& a, int& m, int& d);
 

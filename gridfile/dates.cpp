@@ -94,6 +94,52 @@ std::int64_t unit_length(const std::string& unit) {
   return 0;
 }
 
+// Months per unit of a unit's name, 0 for another name.
+int unit_months(const std::string& unit) {
+  if (unit == "months" || unit == "month") return 1;
+  if (unit == "years" || unit == "year") return 12;
+  return 0;
+}
+
+// The day count and the microseconds into it of the date whose digits are
+// the whole part of `value`: year, month and day (20010415) with the
+// fraction as the time of day, year and month (200104) with the fraction as
+// a part of the month from its first day, or a year (2001, a whole number)
+// for its first day. The year is astronomical, negative for a negative value.
+bool date_of_digits(Calendar calendar, TimeAxis::Count count, double value,
+                    std::int64_t& day, std::int64_t& microsecond) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e12)) return false;  // years of up to eight digits
+  const double whole = std::floor(magnitude);
+  const double fraction = magnitude - whole;
+  std::int64_t digits = static_cast<std::int64_t>(whole);
+  int d = 1, month = 1;
+  switch (count) {
+    case TimeAxis::Count::day_digits:
+      d = static_cast<int>(digits % 100);
+      digits /= 100;
+      [[fallthrough]];
+    case TimeAxis::Count::month_digits:
+      month = static_cast<int>(digits % 100);
+      digits /= 100;
+      break;
+    default:
+      if (fraction != 0) return false;
+      break;
+  }
+  const std::int64_t year = value < 0 ? -digits : digits;
+  if (month < 1 || month > 12 || d < 1 ||
+      d > days_in_month(calendar, year, month) ||
+      !days_of(calendar, year, month, d, day))
+    return false;
+  const double days = count == TimeAxis::Count::month_digits
+                          ? days_in_month(calendar, year, month)
+                          : 1.0;
+  microsecond =
+      std::llround(fraction * days * static_cast<double>(MICROSECONDS_PER_DAY));
+  return true;
+}
+
 // hour[:minute[:second[.fraction]]] as microseconds of the day.
 bool read_time_of_day(Reader& r, std::int64_t& microseconds) {
   std::int64_t hour = 0, minute = 0, second = 0, fraction = 0;
@@ -163,8 +209,28 @@ bool read_time_axis(const std::string& units, Calendar calendar,
                     TimeAxis& axis) {
   Reader r{lowered(units)};
   r.spaces();
-  const std::int64_t per_unit = unit_length(r.word());
-  if (per_unit == 0 || !r.spaces() || !r.take("since") || !r.spaces())
+  const std::string unit = r.word();
+  if (!r.spaces()) return false;
+  if (r.take("as")) {
+    if (!r.spaces()) return false;
+    TimeAxis::Count count = TimeAxis::Count::time;
+    if ((unit == "day" || unit == "days") && r.take("%y%m%d.%f"))
+      count = TimeAxis::Count::day_digits;
+    else if ((unit == "month" || unit == "months") && r.take("%y%m.%f"))
+      count = TimeAxis::Count::month_digits;
+    else if ((unit == "year" || unit == "years") && r.take("%y.%f"))
+      count = TimeAxis::Count::year_digits;
+    r.spaces();
+    if (count == TimeAxis::Count::time || !r.done()) return false;
+    axis = TimeAxis{};
+    axis.calendar = calendar;
+    axis.count = count;
+    axis.year_zero = true;
+    return true;
+  }
+  const std::int64_t per_unit = unit_length(unit);
+  const int months = unit_months(unit);
+  if ((per_unit == 0 && months == 0) || !r.take("since") || !r.spaces())
     return false;
 
   const bool negative = r.take('-');
@@ -186,11 +252,10 @@ bool read_time_axis(const std::string& units, Calendar calendar,
   r.spaces();
   if (!r.done()) return false;
 
-  // The date as the calendar counts it, then as an astronomical year.
-  if (!has_year_zero(calendar)) {
-    if (year == 0) return false;
-    if (year < 0) ++year;
-  }
+  // The date as the calendar counts it, then as an astronomical year. A
+  // reference in year 0 makes every year of the axis astronomical.
+  const bool year_zero = year == 0 && !has_year_zero(calendar);
+  if (!has_year_zero(calendar) && year < 0) ++year;
   if (month < 1 || month > 12 || day < 1 ||
       day > days_in_month(calendar, year, static_cast<int>(month)))
     return false;
@@ -198,23 +263,70 @@ bool read_time_axis(const std::string& units, Calendar calendar,
   if (!days_of(calendar, year, static_cast<int>(month), static_cast<int>(day),
                n))
     return false;
+  axis = TimeAxis{};
   axis.calendar = calendar;
+  axis.count = months != 0 ? TimeAxis::Count::months : TimeAxis::Count::time;
   axis.microseconds_per_unit = per_unit;
+  axis.months_per_unit = months;
   axis.origin_day = n;
+  axis.origin_year = year;
+  axis.origin_month = static_cast<int>(month);
+  axis.origin_day_of_month = static_cast<int>(day);
   axis.origin_microsecond = time_of_day - zone * 60000000;
+  axis.year_zero = year_zero;
   return true;
+}
+
+bool units_carry_date(const std::string& units) {
+  Reader r{lowered(units)};
+  r.spaces();
+  const std::size_t from = r.at;
+  while (!r.done() && !std::isspace(static_cast<unsigned char>(r.peek())))
+    ++r.at;
+  if (r.at == from || !r.spaces()) return false;
+  const std::string next = r.word();
+  return (next == "since" || next == "as") && (r.done() || r.spaces());
 }
 
 bool decode_time(const TimeAxis& axis, double value, DateTime& date) {
   if (!std::isfinite(value)) return false;
-  const double offset = value * static_cast<double>(axis.microseconds_per_unit);
-  if (!(std::fabs(offset) < 9.2e18)) return false;
-  const std::int64_t t = axis.origin_microsecond + std::llround(offset);
+  // A day count, and the microseconds from its start (which may run past
+  // its end or lie before it).
+  std::int64_t day = axis.origin_day;
+  std::int64_t t = axis.origin_microsecond;
+  switch (axis.count) {
+    case TimeAxis::Count::time: {
+      const double offset =
+          value * static_cast<double>(axis.microseconds_per_unit);
+      if (!(std::fabs(offset) < 9.2e18)) return false;
+      t += std::llround(offset);
+      break;
+    }
+    case TimeAxis::Count::months: {
+      if (value != std::floor(value)) return false;
+      const double months = value * axis.months_per_unit;
+      if (!(std::fabs(months) < 3.5e6)) return false;  // some 290,000 years
+      const std::int64_t k = axis.origin_year * 12 + (axis.origin_month - 1) +
+                             static_cast<std::int64_t>(months);
+      const std::int64_t year = floor_div(k, 12);
+      day = days_counted_on(axis.calendar, year,
+                            static_cast<int>(k - year * 12) + 1,
+                            axis.origin_day_of_month);
+      break;
+    }
+    case TimeAxis::Count::day_digits:
+    case TimeAxis::Count::month_digits:
+    case TimeAxis::Count::year_digits:
+      if (!date_of_digits(axis.calendar, axis.count, value, day, t))
+        return false;
+      break;
+  }
   const std::int64_t days = floor_div(t, MICROSECONDS_PER_DAY);
   std::int64_t in_day = t - days * MICROSECONDS_PER_DAY;
   std::int64_t a = 0;
-  date_of(axis.calendar, axis.origin_day + days, a, date.month, date.day);
-  date.year = !has_year_zero(axis.calendar) && a <= 0 ? a - 1 : a;
+  date_of(axis.calendar, day + days, a, date.month, date.day);
+  date.year =
+      !has_year_zero(axis.calendar) && !axis.year_zero && a <= 0 ? a - 1 : a;
   date.microsecond = static_cast<int>(in_day % 1000000);
   in_day /= 1000000;
   date.second = static_cast<int>(in_day % 60);

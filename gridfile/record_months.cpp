@@ -6,6 +6,7 @@
 #include <netcdfcpp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -32,17 +33,62 @@ std::string month_and_year(const DateTime& date) {
   return std::string(month_name(date.month)) + " " + std::to_string(date.year);
 }
 
-// Ends the run for record k, which has no date.
+// Ends the run for record k of the file `head` names ("Anomaly file
+// <path>"), which has no date.
 [[noreturn]] void refuse_undated(const RecordTimes& times, std::size_t k,
-                                 const char* path) {
-  const std::string head = std::string("Anomaly file ") + path +
-                           " has no date for record " + std::to_string(k);
+                                 const std::string& head) {
+  const std::string at = head + " has no date for record " + std::to_string(k);
   if (k >= times.values.size())
-    fail(head + ": its \"time\" holds only " +
+    fail(at + ": its \"time\" holds only " +
          std::to_string(times.values.size()) + " values");
   char value[32];
   std::snprintf(value, sizeof value, "%.17g", times.values[k]);
-  fail(head + ": time value " + value + " in \"" + times.units + "\"");
+  std::string why;
+  const double v = times.values[k];
+  if (times.axis.count == TimeAxis::Count::months && std::isfinite(v) &&
+      v != std::floor(v))
+    why = times.axis.months_per_unit == 1 ? ", which counts whole months only"
+                                          : ", which counts whole years only";
+  fail(at + ": time value " + value + " in \"" + times.units + "\"" + why);
+}
+
+// The month (0 to 11) of each of the first n records, refusing a record
+// without a date.
+std::vector<unsigned char> months_of(const RecordTimes& times, std::size_t n,
+                                     const std::string& head) {
+  std::vector<unsigned char> months(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    DateTime date;
+    if (!record_date(times, k, date)) refuse_undated(times, k, head);
+    months[k] = static_cast<unsigned char>(date.month - 1);
+  }
+  return months;
+}
+
+// Ends the run when `times` carry dates that the decoder cannot read, for
+// the file `file` names ("Anomaly file <path>"), the base if `base`.
+void refuse_unread(const RecordTimes& times, const std::string& file,
+                   bool base) {
+  using Kind = RecordTimes::Kind;
+  if (times.kind == Kind::unread_units)
+    fail(file +
+         " has dates that cannot be read: its \"time\" has the units \"" +
+         times.units +
+         (base ? "\"; fix the units (see DATES in man anomfold), or remove "
+                 "them to read its records as January to December"
+               : "\"; fix the units (see DATES in man anomfold), or remove "
+                 "them to add the records by position (the first as "
+                 "January)"));
+  if (times.kind == Kind::other_calendar)
+    fail(file +
+         " has dates that cannot be read: its \"time\" has the "
+         "calendar \"" +
+         times.calendar +
+         (base ? "\"; fix the calendar (see DATES in man anomfold), or remove "
+                 "the units to read its records as January to December"
+               : "\"; fix the calendar (see DATES in man anomfold), or remove "
+                 "the units to add the records by position (the first as "
+                 "January)"));
 }
 
 }  // namespace
@@ -76,12 +122,15 @@ RecordTimes read_record_times(const NcFile& file) {
   const bool has_calendar =
       text_attribute(ncid, varid, "calendar", times.calendar);
   Calendar calendar = Calendar::standard;
+  const bool carry_date = units_carry_date(times.units);
   if (has_calendar && !find_calendar(times.calendar, calendar)) {
-    times.kind = RecordTimes::Kind::other_calendar;
+    times.kind = carry_date ? RecordTimes::Kind::other_calendar
+                            : RecordTimes::Kind::other_units;
     return times;
   }
   if (!read_time_axis(times.units, calendar, times.axis)) {
-    times.kind = RecordTimes::Kind::other_units;
+    times.kind = carry_date ? RecordTimes::Kind::unread_units
+                            : RecordTimes::Kind::other_units;
     return times;
   }
   const std::size_t n = std::min(length, times.records);
@@ -106,8 +155,9 @@ RecordTimes read_record_times(const NcFile& file) {
 }
 
 void refuse_months_out_of_step(const RecordTimes& times, const char* path) {
-  if (times.kind != RecordTimes::Kind::dated) return;
   const std::string file = std::string("Anomaly file ") + path;
+  refuse_unread(times, file, false);
+  if (times.kind != RecordTimes::Kind::dated) return;
   const std::vector<unsigned char> months = month_of_each_record(times, path);
   DateTime before;
   for (std::size_t k = 0; k < months.size(); ++k) {
@@ -132,8 +182,9 @@ void refuse_months_out_of_step(const RecordTimes& times, const char* path) {
 std::vector<unsigned char> month_of_each_record(const RecordTimes& times,
                                                 const char* path) {
   using Kind = RecordTimes::Kind;
-  const std::string head = std::string("Anomaly file ") + path +
-                           " has no dates for --by-date: its \"time\" ";
+  const std::string file = std::string("Anomaly file ") + path;
+  refuse_unread(times, file, false);
+  const std::string head = file + " has no dates for --by-date: its \"time\" ";
   switch (times.kind) {
     case Kind::no_variable:
       return {};
@@ -142,20 +193,58 @@ std::vector<unsigned char> month_of_each_record(const RecordTimes& times,
     case Kind::no_units:
       fail(head + "has no units to read months from");
     case Kind::other_units:
-      fail(head + "has the units \"" + times.units +
-           "\", not days, hours, minutes or seconds since a date");
+      fail(head + "has the units \"" + times.units + "\", which name no date");
+    case Kind::unread_units:
     case Kind::other_calendar:
-      fail(head + "has the calendar \"" + times.calendar +
-           "\", which is none of standard, gregorian, proleptic_gregorian, "
-           "julian, noleap, 365_day, all_leap, 366_day or 360_day");
     case Kind::dated:
       break;
   }
-  std::vector<unsigned char> months(times.records);
-  for (std::size_t k = 0; k < months.size(); ++k) {
-    DateTime date;
-    if (!record_date(times, k, date)) refuse_undated(times, k, path);
-    months[k] = static_cast<unsigned char>(date.month - 1);
+  return months_of(times, times.records, file);
+}
+
+std::vector<unsigned char> months_of_base(const RecordTimes& times,
+                                          const char* path, bool by_date) {
+  const std::string file = std::string("Base file ") + path;
+  refuse_unread(times, file, true);
+  const std::size_t n = MONTHS;
+  std::vector<unsigned char> months(n);
+  for (std::size_t k = 0; k < n; ++k) months[k] = static_cast<unsigned char>(k);
+  if (times.kind != RecordTimes::Kind::dated || times.records < n)
+    return months;
+  months = months_of(times, n, file);
+  if (!by_date) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (months[k] == k) continue;
+      DateTime date;
+      record_date(times, k, date);
+      if (k == 0)
+        fail(file + " starts in " + month_and_year(date) +
+             " (record 0: " + date_text(date) +
+             "); its twelve records are read as January to December: use "
+             "--by-date to match them to the anomalies by their months");
+      fail(file + " holds its months out of order: record " +
+           std::to_string(k) + " is in " + month_and_year(date) + " (" +
+           date_text(date) + "), not " + month_name(static_cast<int>(k) + 1) +
+           "; its twelve records are read as January to December: use "
+           "--by-date to match them to the anomalies by their months");
+    }
+    return months;
+  }
+  // Twelve records hold every month once exactly when none holds one twice.
+  std::vector<std::size_t> first_of(n, n);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t& first = first_of[months[k]];
+    if (first == n) {
+      first = k;
+      continue;
+    }
+    int lacking = 0;
+    while (std::find(months.begin(), months.end(), lacking) != months.end())
+      ++lacking;
+    fail(file + " holds " + month_name(months[k] + 1) + " twice (records " +
+         std::to_string(first) + " and " + std::to_string(k) + ") and no " +
+         month_name(lacking + 1) +
+         ": --by-date needs each month once among the twelve records read");
   }
   return months;
 }

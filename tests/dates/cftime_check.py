@@ -4,7 +4,10 @@
 
 For every calendar, 10,000 values: whole and fractional, negative and
 positive, in days, hours, minutes and seconds since reference dates on both
-sides of 1582 and of year 1, some with a time of day and a zone. Prints one
+sides of 1582 and of year 1, some in year 0 (which cftime counts with
+has_year_zero=True, as the decoder does for such a reference in every
+calendar), some with a time of day and a zone; in the 360_day calendar, the
+one in which cftime reads months, also whole months since a date. Prints one
 line per calendar and ends with status 1 when any date differs, 77
 when cftime is not installed.
 
@@ -27,7 +30,8 @@ CALENDARS = ["standard", "gregorian", "proleptic_gregorian", "julian",
 REFERENCES = ["1970-01-01", "1850-01-01 00:00:00", "1582-10-15",
               "1582-10-04 12:00", "0001-01-01", "1-1-1 0:0:0", "-0100-03-01",
               "1979-01-16T12:00:00Z", "2000-02-29 06:30:00 +05:30",
-              "1900-01-01 00:00:00 UTC", "2001-12-31 23:59:59.5 -0800"]
+              "1900-01-01 00:00:00 UTC", "2001-12-31 23:59:59.5 -0800",
+              "0000-01-01 00:00:00", "0000-03-01"]
 UNITS = [("days", 1), ("d", 1), ("hours", 24), ("hrs", 24), ("minutes", 1440),
          ("seconds", 86400)]
 
@@ -46,6 +50,8 @@ def cases(calendar, n, rng):
         value = days * per_day
         if rng.random() < 0.5:
             value = float(round(value))
+        if calendar == "360_day" and rng.random() < 0.2:
+            unit, value = "months", float(round(days / 30))
         yield calendar, f"{unit} since {ref}", value
 
 
@@ -62,9 +68,10 @@ def main():
         for k, (_, units, value) in enumerate(rows):
             by_units.setdefault(units, []).append(k)
         for units, ks in by_units.items():
+            year_zero = True if " since 0000-" in units else None
             try:
                 dates = cftime.num2date([rows[k][2] for k in ks], units,
-                                        calendar)
+                                        calendar, has_year_zero=year_zero)
             except ValueError:
                 continue
             for k, d in zip(ks, dates):
@@ -74,7 +81,8 @@ def main():
                              text=True, check=True).stdout.split("\n")
         differ = 0
         for (cal, units, value), want, got in zip(rows, expected, out):
-            got = None if got == "none" else tuple(int(x) for x in got.split())
+            got = None if got == "none" else \
+                tuple(int(x) for x in got.split()[:3])
             if got != want:
                 differ += 1
                 if differ <= 5:

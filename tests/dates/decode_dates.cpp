@@ -1,7 +1,8 @@
 // Decodes time values with the file code's decoder, for the comparison with
-// cftime (cftime_check.py). Reads lines "<calendar>\t<units>\t<value>" on
-// standard input and prints for each "<year> <month> <day>", or "none" when
-// the units or the value give no date.
+// cftime (cftime_check.py) and cdo (cdo_check.py). Reads lines
+// "<calendar>\t<units>\t<value>" on standard input and prints for each
+// "<year> <month> <day> <hour> <minute> <second>", or "none" when the units
+// or the value give no date.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -23,8 +24,8 @@ int main() {
         gridfile::read_time_axis(line.substr(a + 1, b - a - 1), calendar,
                                  axis) &&
         gridfile::decode_time(axis, value, date))
-      std::printf("%lld %d %d\n", static_cast<long long>(date.year), date.month,
-                  date.day);
+      std::printf("%lld %d %d %d %d %d\n", static_cast<long long>(date.year),
+                  date.month, date.day, date.hour, date.minute, date.second);
     else
       std::printf("none\n");
   }

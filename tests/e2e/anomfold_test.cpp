@@ -67,6 +67,10 @@ TEST(Anomfold, ThirtyRecordsGiveTwoYearsAndFillTheRest) {
   const auto r = fixture::run(kTool, {base, anom, "tmp", out});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "Applying anomalies for tmp\n");
+  EXPECT_EQ(r.err, "Note: anomaly file " + anom +
+                       " holds 30 records; records 24 to 29 form no complete "
+                       "year and are written as -999.0; --by-date adds them "
+                       "by the months of their dates\n");
 
   Reader nc(out);
   fixture::expect_monthly_layout(nc, 2, 3, 30, "tmp");
@@ -112,6 +116,11 @@ TEST(Anomfold, FewerThanTwelveRecordsWriteOnlyFillValues) {
   const auto r = fixture::run(kTool, {dir.path("base.nc"), dir.path("anom.nc"),
                                       "tmp", dir.path("out.nc")});
   EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err,
+            dir.expand("Note: anomaly file @anom.nc holds 7 records; records "
+                       "0 to 6 form no complete year and are written as "
+                       "-999.0; --by-date adds them by the months of their "
+                       "dates\n"));
   Reader nc(dir.path("out.nc"));
   EXPECT_EQ(nc.dim("time"), 7);
   EXPECT_EQ(nc.ints("time"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
@@ -566,4 +575,271 @@ TEST(Anomfold, FailedAllocationIsOneLine) {
       rlim_t{1} << 30);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out, "Applying anomalies for tmp\nOut of memory\n");
+}
+
+namespace {
+
+// Gives the "time" of the fixture file at `path` the attribute "units" and,
+// unless empty, "calendar".
+void put_time_units(const std::string& path, const std::string& units,
+                    const std::string& calendar = "") {
+  int id = -1;
+  int varid = -1;
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+  ASSERT_EQ(nc_redef(id), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(id, "time", &varid), NC_NOERR);
+  ASSERT_EQ(nc_put_att_text(id, varid, "units", units.size(), units.c_str()),
+            NC_NOERR);
+  if (!calendar.empty()) {
+    ASSERT_EQ(nc_put_att_text(id, varid, "calendar", calendar.size(),
+                              calendar.c_str()),
+              NC_NOERR);
+  }
+  ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// `file` with its "time" stored as double and holding `values`.
+File with_time(File file, std::vector<double> values) {
+  file.var("time").type = NC_DOUBLE;
+  file.var("time").values = std::move(values);
+  return file;
+}
+
+// The base of base_file() with its twelve months stored in the order
+// `months` (1 to 12) and dated by them, in months since 1979-01-15.
+File reordered_base(const std::vector<int>& months) {
+  const File b = base_file();
+  const std::vector<double>& v = b.vars[3].values;
+  std::vector<double> data, time;
+  for (int m : months) {
+    data.insert(data.end(), v.begin() + (m - 1) * 6, v.begin() + m * 6);
+    time.push_back(m >= 7 ? m - 7 : m + 5);  // July 1979 to June 1980
+  }
+  File f = with_time(b, time);
+  f.var("tmp").values = data;
+  return f;
+}
+
+}  // namespace
+
+// The dates of both inputs: units that carry a date the decoder cannot read
+// are refused before any output, with or without --by-date; a dated series
+// or base out of step with the base's January to December is refused
+// without --by-date; with it, a base is matched by its months and must hold
+// each once. Units that name no date, and dated inputs in step, give the
+// bytes of the undated run.
+TEST(Anomfold, DatesOfBothInputs) {
+  const std::vector<double> months_0_23 = fixture::ramp(24, 0, 1);
+  const std::vector<int> july_to_june = {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6};
+  std::vector<double> digits;  // 2001-01-15 12:00 to 2002-12-15 12:00
+  for (int t = 0; t < 24; ++t)
+    digits.push_back(20010115.5 + 10000 * (t / 12) + 100 * (t % 12));
+  struct Input {
+    std::vector<double> time;  // none: the fixture's 1, 2, ... without units
+    std::string units, calendar;
+  };
+  struct Case {
+    const char* name;
+    Input anom;
+    std::function<File()> base;  // base_file() where not given
+    Input base_time;             // over the base's own time values if none
+    std::vector<std::string> options;
+    std::string out;  // the refusal, or none for a run
+  };
+  const std::string unread =
+      " has dates that cannot be read: its \"time\" has ";
+  const std::string base_way_out =
+      "; its twelve records are read as January to December: use --by-date "
+      "to match them to the anomalies by their months\n";
+  const Input none;
+  const Case cases[] = {
+      {"weeks since a date",
+       {{}, "weeks since 2001-01-01", ""},
+       nullptr,
+       none,
+       {},
+       "Anomaly file @anom.nc" + unread +
+           "the units \"weeks since 2001-01-01\"; fix the units (see DATES "
+           "in man anomfold), or remove them to add the records by position "
+           "(the first as January)\n"},
+      {"weeks since a date, --by-date",
+       {{}, "weeks since 2001-01-01", ""},
+       nullptr,
+       none,
+       {"--by-date"},
+       "Anomaly file @anom.nc" + unread +
+           "the units \"weeks since 2001-01-01\"; fix the units (see DATES "
+           "in man anomfold), or remove them to add the records by position "
+           "(the first as January)\n"},
+      {"a date that does not exist",
+       {{}, "days since 2001-02-30", ""},
+       nullptr,
+       none,
+       {},
+       "Anomaly file @anom.nc" + unread +
+           "the units \"days since 2001-02-30\"; fix the units (see DATES "
+           "in man anomfold), or remove them to add the records by position "
+           "(the first as January)\n"},
+      {"an unknown calendar",
+       {{}, "days since 2001-01-01", "lunar"},
+       nullptr,
+       none,
+       {},
+       "Anomaly file @anom.nc" + unread +
+           "the calendar \"lunar\"; fix the calendar (see DATES in man "
+           "anomfold), or remove the units to add the records by position "
+           "(the first as January)\n"},
+      {"months since April",
+       {months_0_23, "months since 2001-04-15", ""},
+       nullptr,
+       none,
+       {},
+       "Anomaly file @anom.nc starts in April 2001 (record 0: 2001-04-15); "
+       "the base's first record is January: cut the series to its first "
+       "January, or use --by-date\n"},
+      {"half a month",
+       {fixture::ramp(24, 0.5, 1), "months since 2001-01-15", ""},
+       nullptr,
+       none,
+       {"--by-date"},
+       "Anomaly file @anom.nc has no date for record 0: time value 0.5 in "
+       "\"months since 2001-01-15\", which counts whole months only\n"},
+      {"a base in weeks",
+       {},
+       nullptr,
+       {{}, "weeks since 1979-01-01", ""},
+       {},
+       "Base file @base.nc" + unread +
+           "the units \"weeks since 1979-01-01\"; fix the units (see DATES "
+           "in man anomfold), or remove them to read its records as January "
+           "to December\n"},
+      {"a base from July",
+       {},
+       [&] { return reordered_base(july_to_june); },
+       {{}, "months since 1979-07-15", ""},
+       {},
+       "Base file @base.nc starts in July 1979 (record 0: 1979-07-15)" +
+           base_way_out},
+      {"a base out of order",
+       {},
+       [] {
+         return reordered_base({1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11, 12});
+       },
+       {{}, "months since 1979-07-15", ""},
+       {},
+       "Base file @base.nc holds its months out of order: record 2 is in April "
+       "1980 (1980-04-15), not March" +
+           base_way_out},
+      {"a base with March twice, --by-date",
+       {months_0_23, "months since 2001-01-15", ""},
+       [] {
+         return reordered_base({1, 2, 3, 3, 5, 6, 7, 8, 9, 10, 11, 12});
+       },
+       {{}, "months since 1979-07-15", ""},
+       {"--by-date"},
+       "Base file @base.nc holds March twice (records 2 and 3) and no April: "
+       "--by-date needs each month once among the twelve records read\n"},
+      // Runs with the bytes of the undated one.
+      {"units that name no date", {{}, "month", ""}, nullptr, none, {}, ""},
+      {"months since January",
+       {months_0_23, "months since 2001-01-15", ""},
+       nullptr,
+       none,
+       {},
+       ""},
+      {"the digits of the dates",
+       {digits, "day as %Y%m%d.%f", ""},
+       nullptr,
+       none,
+       {},
+       ""},
+      {"a base from July, --by-date",
+       {months_0_23, "months since 2001-01-15", ""},
+       [&] { return reordered_base(july_to_june); },
+       {{}, "months since 1979-07-15", ""},
+       {"--by-date"},
+       ""},
+      {"a dated base in order",
+       {},
+       [] {
+         return reordered_base({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+       },
+       {{}, "months since 1979-07-15", ""},
+       {},
+       ""},
+  };
+  TempDir ref;
+  fixture::write(ref.path("base.nc"), base_file());
+  fixture::write(ref.path("anom.nc"), anom_file(24));
+  ASSERT_EQ(fixture::run(kTool, {ref.path("base.nc"), ref.path("anom.nc"),
+                                 "tmp", ref.path("out.nc")})
+                .status,
+            0);
+  const std::string expected = fixture::read_bytes(ref.path("out.nc"));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    File anom = anom_file(24);
+    if (!c.anom.time.empty()) anom = with_time(anom, c.anom.time);
+    fixture::write(dir.path("anom.nc"), anom);
+    if (!c.anom.units.empty())
+      put_time_units(dir.path("anom.nc"), c.anom.units, c.anom.calendar);
+    fixture::write(dir.path("base.nc"), c.base ? c.base() : base_file());
+    if (!c.base_time.units.empty())
+      put_time_units(dir.path("base.nc"), c.base_time.units,
+                     c.base_time.calendar);
+    std::vector<std::string> args = c.options;
+    for (const char* a : {"@base.nc", "@anom.nc", "tmp", "@out.nc"})
+      args.push_back(a);
+    const auto r = fixture::run(kTool, dir.expand(args));
+    if (!c.out.empty()) {
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(r.out, dir.expand(c.out));
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(fixture::entries(dir.dir),
+                (std::vector<std::string>{"anom.nc", "base.nc"}));
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.out, "Applying anomalies for tmp\n");
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(fixture::read_bytes(dir.path("out.nc")) == expected);
+    }
+  }
+}
+
+// The note on an incomplete last year: once, naming the records that get
+// no sums, and only where some do not; --by-date sums every record.
+TEST(Anomfold, NoteOnAnIncompleteLastYear) {
+  const struct {
+    long records;
+    bool by_date;
+    std::string err;
+  } cases[] = {
+      {12, false, ""},
+      {13, false,
+       "Note: anomaly file @anom.nc holds 13 records; record 12 forms no "
+       "complete year and is written as -999.0; --by-date adds them by the "
+       "months of their dates\n"},
+      {30, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    TempDir dir;
+    fixture::write(dir.path("base.nc"), base_file());
+    fixture::write(
+        dir.path("anom.nc"),
+        with_time(anom_file(c.records), fixture::ramp(c.records, 0, 1)));
+    put_time_units(dir.path("anom.nc"), "months since 2001-01-15");
+    std::vector<std::string> args = {"@base.nc", "@anom.nc", "tmp", "@out.nc"};
+    if (c.by_date) args.insert(args.begin(), "--by-date");
+    const auto r = fixture::run(kTool, dir.expand(args));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, dir.expand(c.err));
+    // --by-date sums the last year's records too: no cell of record 24 is
+    // missing in both inputs.
+    if (c.by_date) {
+      EXPECT_NE(Reader(dir.path("out.nc")).floats("tmp")[24 * 6 + 4], -999.0f);
+    }
+  }
 }

@@ -37,27 +37,32 @@ constexpr char ABOUT[] =
     "writes the sums as a new monthly grid file. A cell that is -999.0 in\n"
     "either input is -999.0 in the result. Where the anomalies' time axis\n"
     "has dates, a series that does not run January, February, ... from its\n"
-    "first record is refused.\n"
+    "first record is refused, and a dated base must run January to\n"
+    "December.\n"
     "Options, before the four arguments, in any order:\n"
     "  --by-date          each record gets the base month of its own date,\n"
     "                     whatever the first month, gaps or a last year cut\n"
-    "                     short\n"
+    "                     short; a dated base by the months of its own\n"
+    "                     dates\n"
     "  --keep-time        the output's time axis is the anomaly file's:\n"
     "                     values, units, calendar, bounds\n"
     "  --keep-attributes  the variable's descriptive attributes and the\n"
     "                     anomaly file's global attributes, with a history\n"
     "                     line\n";
 
-// Reads the twelve months of `var` starting at `first_record` into `stack`.
-// A failed read ends the run with `failure`, naming the type of a variable
-// of `path` not stored as float on standard error.
+// Reads the twelve records of `var` starting at `first_record` into
+// `stack`, record first_record + k into layer layer_of[k] (into layer k
+// without `layer_of`). A failed read ends the run with `failure`, naming the
+// type of a variable of `path` not stored as float on standard error.
 void read_year(NcVar* var, const char* path, long first_record, Array3& stack,
-               long nlon, const char* failure) {
-  for (int m = 0; m < MONTHS; ++m)
+               long nlon, const char* failure,
+               const unsigned char* layer_of = nullptr) {
+  for (int k = 0; k < MONTHS; ++k) {
+    Array& layer = *stack.layers[layer_of != nullptr ? layer_of[k] : k];
     for (int j = 0; j < stack.ny; ++j)
-      if (!gridfile::read_row(var, first_record + m, j, nlon,
-                              stack.layers[m]->rows[j]))
+      if (!gridfile::read_row(var, first_record + k, j, nlon, layer.rows[j]))
         gridfile::fail_reading(var, path, failure);
+  }
 }
 
 // The bits of a float and the float of given bits.
@@ -175,8 +180,8 @@ int main(int argc, char** argv) {
   gridfile::lock_shared(anom_file, anom_path);
   gridfile::check_base_grid(base_file, base_path, anom_file, anom_path,
                             var_name);
-  const std::vector<unsigned char> months =
-      anomfold::read_months(anom_file, anom_path, options.by_date);
+  const anomfold::Months months = anomfold::read_months(
+      base_file, base_path, anom_file, anom_path, options.by_date);
   NcFile& out_file = gridfile::begin_output(out_path);
 
   std::printf("Applying anomalies for %s\n", var_name);
@@ -210,7 +215,8 @@ int main(int argc, char** argv) {
   const int nx = static_cast<int>(nlon);
   const int ny = static_cast<int>(nlat);
   Array3 base(nx, ny, MONTHS, 0.0f);
-  read_year(base_var, base_path, 0, base, nlon, "Failed reading base data");
+  read_year(base_var, base_path, 0, base, nlon, "Failed reading base data",
+            months.of_base_record.data());
 
   std::vector<float> lon(static_cast<std::size_t>(nlon));
   std::vector<float> lat(static_cast<std::size_t>(nlat));
@@ -218,6 +224,7 @@ int main(int argc, char** argv) {
   gridfile::read_axis(lat_var, nlat, lat.data());
   gridfile::write_axes(out, lat, lon);
 
+  anomfold::note_incomplete_year(anom_path, ntime, options.by_date);
   terminal::start_progress("anomfold", ntime, "records");
   // The anomaly and output stacks serve every year in turn: each year's
   // reads and sums overwrite all of their cells.
@@ -226,8 +233,8 @@ int main(int argc, char** argv) {
   long first = 0;
   // --by-date sums every record, and leaves no year for the loop.
   if (options.by_date)
-    first =
-        fold_by_date(base, anom_var, out.data, months, anom, sum, ntime, nlon);
+    first = fold_by_date(base, anom_var, out.data, months.of_record, anom, sum,
+                         ntime, nlon);
   for (; first + MONTHS <= ntime; first += MONTHS) {
     read_year(anom_var, anom_path, first, anom, nlon,
               "Failed reading anomaly data");
