@@ -66,30 +66,30 @@ std::vector<unsigned char> months_of(const RecordTimes& times, std::size_t n,
 }
 
 // Ends the run when `times` carry dates that the decoder cannot read, for
-// the file `file` names ("Anomaly file <path>"), the base if `base`.
+// the file `file` names ("Anomaly file <path>"): `units_way` and
+// `calendar_way` end the line on the units and on the calendar with the way
+// out.
 void refuse_unread(const RecordTimes& times, const std::string& file,
-                   bool base) {
+                   const char* units_way, const char* calendar_way) {
   using Kind = RecordTimes::Kind;
   if (times.kind == Kind::unread_units)
     fail(file +
          " has dates that cannot be read: its \"time\" has the units \"" +
-         times.units +
-         (base ? "\"; fix the units (see DATES in man anomfold), or remove "
-                 "them to read its records as January to December"
-               : "\"; fix the units (see DATES in man anomfold), or remove "
-                 "them to add the records by position (the first as "
-                 "January)"));
+         times.units + units_way);
   if (times.kind == Kind::other_calendar)
     fail(file +
          " has dates that cannot be read: its \"time\" has the "
          "calendar \"" +
-         times.calendar +
-         (base ? "\"; fix the calendar (see DATES in man anomfold), or remove "
-                 "the units to read its records as January to December"
-               : "\"; fix the calendar (see DATES in man anomfold), or remove "
-                 "the units to add the records by position (the first as "
-                 "January)"));
+         times.calendar + calendar_way);
 }
+
+// The ways out for an anomaly file.
+constexpr char ANOMALY_UNITS_WAY[] =
+    "\"; fix the units (see DATES in man anomfold), or remove them to add the "
+    "records by position (the first as January)";
+constexpr char ANOMALY_CALENDAR_WAY[] =
+    "\"; fix the calendar (see DATES in man anomfold), or remove the units to "
+    "add the records by position (the first as January)";
 
 }  // namespace
 
@@ -156,7 +156,7 @@ RecordTimes read_record_times(const NcFile& file) {
 
 void refuse_months_out_of_step(const RecordTimes& times, const char* path) {
   const std::string file = std::string("Anomaly file ") + path;
-  refuse_unread(times, file, false);
+  refuse_unread(times, file, ANOMALY_UNITS_WAY, ANOMALY_CALENDAR_WAY);
   if (times.kind != RecordTimes::Kind::dated) return;
   const std::vector<unsigned char> months = month_of_each_record(times, path);
   DateTime before;
@@ -183,7 +183,7 @@ std::vector<unsigned char> month_of_each_record(const RecordTimes& times,
                                                 const char* path) {
   using Kind = RecordTimes::Kind;
   const std::string file = std::string("Anomaly file ") + path;
-  refuse_unread(times, file, false);
+  refuse_unread(times, file, ANOMALY_UNITS_WAY, ANOMALY_CALENDAR_WAY);
   const std::string head = file + " has no dates for --by-date: its \"time\" ";
   switch (times.kind) {
     case Kind::no_variable:
@@ -205,7 +205,11 @@ std::vector<unsigned char> month_of_each_record(const RecordTimes& times,
 std::vector<unsigned char> months_of_base(const RecordTimes& times,
                                           const char* path, bool by_date) {
   const std::string file = std::string("Base file ") + path;
-  refuse_unread(times, file, true);
+  refuse_unread(times, file,
+                "\"; fix the units (see DATES in man anomfold), or remove "
+                "them to read its records as January to December",
+                "\"; fix the calendar (see DATES in man anomfold), or remove "
+                "the units to read its records as January to December");
   const std::size_t n = MONTHS;
   std::vector<unsigned char> months(n);
   for (std::size_t k = 0; k < n; ++k) months[k] = static_cast<unsigned char>(k);
@@ -247,6 +251,18 @@ std::vector<unsigned char> months_of_base(const RecordTimes& times,
          ": --by-date needs each month once among the twelve records read");
   }
   return months;
+}
+
+std::vector<DateTime> dates_of_records(const RecordTimes& times,
+                                       const std::string& file,
+                                       const char* units_way,
+                                       const char* calendar_way) {
+  refuse_unread(times, file, units_way, calendar_way);
+  if (times.kind != RecordTimes::Kind::dated) return {};
+  std::vector<DateTime> dates(times.records);
+  for (std::size_t k = 0; k < dates.size(); ++k)
+    if (!record_date(times, k, dates[k])) refuse_undated(times, k, file);
+  return dates;
 }
 
 }  // namespace gridfile

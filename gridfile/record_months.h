@@ -98,6 +98,18 @@ std::vector<unsigned char> month_of_each_record(const RecordTimes& times,
 std::vector<unsigned char> months_of_base(const RecordTimes& times,
                                           const char* path, bool by_date);
 
+// The date of every record of a series, for climbase, where its "time"
+// gives dates; an empty table where it gives none (the layout: the records
+// are read by position). Ends the run with status 1 on dates that cannot be
+// read, as for the anomalies, for the file `file` names ("Input file
+// <path>"), the line on the units ending in `units_way` and the line on the
+// calendar in `calendar_way` (each: `"; ` and the way out), and on a record
+// without a date ("<file> has no date for record <k>: ...").
+std::vector<DateTime> dates_of_records(const RecordTimes& times,
+                                       const std::string& file,
+                                       const char* units_way,
+                                       const char* calendar_way);
+
 }  // namespace gridfile
 
 #endif  // MONTHGRID_GRIDFILE_RECORD_MONTHS_H
