@@ -54,6 +54,10 @@ for tool in munged munge slurmctld slurmd sbatch scontrol sinfo squeue \
     skip "$tool is missing (scripts/test.sh installs slurm-wlm and munge)"
 done
 
+# Settings of another cluster (a run of the suite inside a job) must not
+# reach this one's commands or jobs.
+for name in "${!SLURM_@}" "${!SBATCH_@}"; do unset "$name"; done
+
 work=$(mktemp -d)
 # munged serves its socket only from a directory that every user can enter.
 chmod 755 "$work"
@@ -111,7 +115,8 @@ free_port() {
   skip "no free port found in 10000 .. 29999"
 }
 
-# started NAME: records the daemon just started in the background.
+# started: records the process id of the daemon just started in the
+# background, by which cleanup stops it.
 started() { pids+=("$!"); }
 # wait_until NAME LOG COMMAND...: waits until COMMAND succeeds, while the
 # daemon last started (NAME, logging to LOG) runs.
@@ -133,7 +138,7 @@ chmod 600 munge.key
 munged -F --socket="$work/munge.socket" --key-file="$work/munge.key" \
   --pid-file="$work/munged.pid" --seed-file="$work/munged.seed" \
   >munged.log 2>&1 &
-started munged
+started
 wait_until munged munged.log munge -n -S "$work/munge.socket"
 
 # The controller and one node daemon on this host, addressed on the
@@ -174,10 +179,10 @@ PartitionName=test Nodes=$host Default=YES MaxTime=INFINITE State=UP
 EOF
 export SLURM_CONF=$work/slurm.conf
 slurmctld -D >slurmctld.log 2>&1 &
-started slurmctld
+started
 wait_until slurmctld slurmctld.log scontrol ping
 slurmd -D -N "$host" >slurmd.log 2>&1 &
-started slurmd
+started
 node_idle() { [ "$(sinfo -h -N -n "$host" -o %t)" = idle ]; }
 wait_until slurmd slurmd.log node_idle
 
@@ -195,16 +200,17 @@ for k in "${!resolutions[@]}"; do
   [ $((k % 2)) -eq 0 ] || kind=anom
   "$makesample" $kind "inputs/f$k.nc" tas "${resolutions[k]}" $((1 + k % 3)) >/dev/null
 done
-ncgen -k classic -o rows.nc "$here/rows.cdl"
+# The file outside the layout, named to come fourth among them.
+ncgen -k classic -o f3_rows.nc "$here/rows.cdl"
 
 # run_array NAME FILE...: runs the recipe over FILE... as an array job in
 # NAME/cluster and directly in NAME/direct, and compares what each task
 # gives. Sets statuses[k] to the direct run's status of task k.
-statuses=()
 run_array() {
   local name=$1
   shift
   local dir=$work/$name n=$# k f status job expected
+  statuses=()
   mkdir -p "$dir/cluster/in" "$dir/cluster/out" "$dir/direct/out"
   cp "$@" "$dir/cluster/in/"
   ln -s ../cluster/in "$dir/direct/in"
@@ -227,7 +233,6 @@ run_array() {
     return
   fi
 
-  statuses=()
   for ((k = 0; k < n; k++)); do
     statuses[k]=0
     (cd "$dir/direct" && SLURM_ARRAY_TASK_ID=$k bash job.sh >"task_$k.txt" 2>&1) ||
@@ -246,7 +251,12 @@ run_array() {
         }
         print task, code
       }' | sort -n)"
-  same "$name: files of out/" "$(ls "$dir/direct/out")" "$(ls "$dir/cluster/out")"
+  # out/ holds the outputs of the tasks that succeeded and nothing else.
+  same "$name: files of out/" \
+    "$(for k in "${!statuses[@]}"; do
+         [ "${statuses[k]}" -ne 0 ] || echo "${files[k]##*/}"
+       done | sort)" \
+    "$(ls "$dir/cluster/out")"
   for ((k = 0; k < n; k++)); do
     f=${files[k]##*/}
     same "$name: what task $k printed" "$(cat "$dir/direct/task_$k.txt")" \
@@ -263,8 +273,6 @@ run_array() {
 run_array layout inputs/f{0..7}.nc
 same "layout: direct statuses" "0 0 0 0 0 0 0 0" "${statuses[*]}"
 
-# rows.nc as f3_rows.nc takes the place of f3.nc, fourth in in/.
-cp rows.nc f3_rows.nc
 run_array outside inputs/f{0,1,2}.nc f3_rows.nc inputs/f{4..7}.nc
 same "outside: direct statuses" "0 0 0 3 0 0 0 0" "${statuses[*]}"
 same "outside: what the direct run of the file outside the layout printed" \
