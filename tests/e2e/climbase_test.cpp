@@ -149,9 +149,9 @@ TEST(Climbase, KeepsAClimatologicalTimeAxis) {
   TempDir dir;
   fixture::write(dir.path("in.nc"), dated_series(36, 0));
   add_time_attributes(dir.path("in.nc"), "days since 2000-01-01");
-  const fixture::Result r = fixture::run(
-      kTool, {"--keep-time", "--keep-attributes", "--stat=max",
-              dir.path("in.nc"), "tas", dir.path("out.nc")});
+  const fixture::Result r =
+      fixture::run(kTool, {"--keep-time", "--keep-attributes", "--stat=max",
+                           dir.path("in.nc"), "tas", dir.path("out.nc")});
   ASSERT_EQ(r.status, 0) << r.out;
   Reader nc(dir.path("out.nc"));
   EXPECT_EQ(nc.text("tas", "cell_methods"),
@@ -184,9 +184,10 @@ TEST(Climbase, Refusals) {
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
-      {{"@plain.nc", "tas"}, "Usage: climbase <infile> <var> <outfile>"},
+      {{"@plain.nc", "tas"},
+       "Usage: climbase [options] <infile> <var> <outfile>"},
       {{"--median", "@plain.nc", "tas", "@out.nc"},
-       "Usage: climbase <infile> <var> <outfile>"},
+       "Usage: climbase [options] <infile> <var> <outfile>"},
       {{"--stat=median", "@plain.nc", "tas", "@out.nc"},
        "Statistic should be one of mean, std, std1, min or max"},
       {{"--min-years=0", "@plain.nc", "tas", "@out.nc"},

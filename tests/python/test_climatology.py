@@ -1,8 +1,9 @@
-"""climatology() and anomalies() against cdo's ymon operators, bit for bit,
-eagerly and on Dask: series in three calendars starting in several months,
-with a gap and missing cells; base periods and minimum counts of years; the
-refusals."""
+"""climatology() and anomalies() against cdo's ymon operators and the
+climbase tool, bit for bit, eagerly and on Dask: series in three calendars
+starting in several months, with a gap and missing cells; base periods and
+minimum counts of years; the refusals."""
 
+import os
 import shutil
 import subprocess
 
@@ -15,6 +16,7 @@ import xarray as xr
 import monthgrid.xarray as mgx
 
 CDO = shutil.which("cdo")
+CLIMBASE = os.environ.get("MONTHGRID_CLIMBASE")
 needs_cdo = pytest.mark.skipif(CDO is None, reason="no cdo")
 MISSING = np.float32(-999.0)
 STATS = {"mean": "ymonmean", "std": "ymonstd", "std1": "ymonstd1",
@@ -64,6 +66,20 @@ def cdo_values(tmp_path, *operators):
         return np.asarray(nc["tas"][:])
 
 
+def climbase(tmp_path, source, *options):
+    """The twelve months that the climbase tool writes, or None where the
+    tool is not named."""
+    if CLIMBASE is None:
+        return None
+    out = tmp_path / "climbase.nc"
+    run = subprocess.run([CLIMBASE, *options, str(source), "tas", str(out)],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout
+    with netCDF4.Dataset(out) as nc:
+        nc.set_auto_maskandscale(False)
+        return np.asarray(nc["tas"][:])
+
+
 def tool_bits(result):
     """A result's bits with -999.0 where it holds NaN, as the tools write."""
     a = np.asarray(result, np.float32).copy()
@@ -83,6 +99,10 @@ def test_climatology_equals_cdo(tmp_path, calendar, start):
             reference = cdo_values(tmp_path, operator, str(source))
             np.testing.assert_array_equal(tool_bits(eager),
                                           reference.view(np.int32), stat)
+            tool = climbase(tmp_path, source, f"--stat={stat}")
+            if tool is not None:
+                np.testing.assert_array_equal(tool.view(np.int32),
+                                              reference.view(np.int32), stat)
             lazy = mgx.climatology(ds["tas"].chunk({"lat": 2}), stat)
             assert lazy.chunks is not None
             np.testing.assert_array_equal(tool_bits(lazy.compute()),
@@ -98,6 +118,10 @@ def test_base_period_and_minimum_years(tmp_path):
                                str(source))
         np.testing.assert_array_equal(tool_bits(period),
                                       reference.view(np.int32))
+        tool = climbase(tmp_path, source, "--years=1991-1993")
+        if tool is not None:
+            np.testing.assert_array_equal(tool.view(np.int32),
+                                          reference.view(np.int32))
         # With a minimum of five years, a month is missing where fewer
         # than five of its records hold a value, and the mean elsewhere.
         counts = np.stack([np.isfinite(ds["tas"].values[
@@ -106,6 +130,10 @@ def test_base_period_and_minimum_years(tmp_path):
         strict = mgx.climatology(ds["tas"], min_years=5)
         want = np.where(counts >= 5, every.values, np.nan)
         np.testing.assert_array_equal(tool_bits(strict), tool_bits(want))
+        tool = climbase(tmp_path, source, "--min-years=5")
+        if tool is not None:
+            np.testing.assert_array_equal(tool.view(np.int32),
+                                          tool_bits(want))
         assert (counts < 5).any() and (counts >= 5).any()
 
 

@@ -16,7 +16,7 @@ namespace climbase {
 
 namespace {
 
-constexpr char USAGE[] = "Usage: climbase <infile> <var> <outfile>";
+constexpr char USAGE[] = "Usage: climbase [options] <infile> <var> <outfile>";
 constexpr char ABOUT[] =
     "Makes the twelve-month base climatology of a monthly series: for each\n"
     "calendar month, cell by cell, the mean (or another statistic) of the\n"
@@ -82,13 +82,16 @@ Options read_command_line(int argc, char** argv) {
   int k = 1;
   for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
     const char* arg = argv[k];
-    if (const char* v = value_of(arg, "--stat")) {
-      if (!find_month_stat(v, o.stat)) ending::fail(MONTH_STAT_REFUSAL);
-    } else if (const char* v = value_of(arg, "--years")) {
-      if (!read_years(v, o.years)) ending::fail(YEARS_REFUSAL);
-    } else if (const char* v = value_of(arg, "--min-years")) {
+    const char* stat = value_of(arg, "--stat");
+    const char* years = value_of(arg, "--years");
+    const char* min_years = value_of(arg, "--min-years");
+    if (stat != nullptr) {
+      if (!find_month_stat(stat, o.stat)) ending::fail(MONTH_STAT_REFUSAL);
+    } else if (years != nullptr) {
+      if (!read_years(years, o.years)) ending::fail(YEARS_REFUSAL);
+    } else if (min_years != nullptr) {
       long long n = 0;
-      if (!whole_number(v, n) || !valid_min_years(n) || n > INT_MAX)
+      if (!whole_number(min_years, n) || !valid_min_years(n) || n > INT_MAX)
         ending::fail(MIN_YEARS_REFUSAL);
       o.min_years = static_cast<int>(n);
     } else if (std::strcmp(arg, "--stat") == 0) {
