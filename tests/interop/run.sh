@@ -85,6 +85,16 @@ case $tool in
       "lon=$(awk 'BEGIN { for (i = 0; i < 720; i++) printf "%s ", 0.25 + 0.5 * i }')"
     ;;
 
+  climbase)
+    # The thirteen dated anomalies give each month its mean: January of two
+    # records, the other months of one; February's second cell is missing.
+    make_input anom
+    run_tool "Making the base climatology of tas" anom.nc tas tas.nc
+    check_file tas.nc "$(cat "$here/expected/climbase.cdl")" \
+      "lat=10.5" "lon=0 180" "time=$(seq -s ' ' 1 12)" \
+      "tas=0.5 -6 0.5 _ 0.5 -2 0.5 -3 0.5 -4 0.5 -5 0.5 -6 0.5 -7 0.5 -8 0.5 -9 0.5 -10 0.5 -11"
+    ;;
+
   capfield)
     # The file is changed in place: its header, the other variable and the
     # missing cells stay as they were.
