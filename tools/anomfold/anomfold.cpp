@@ -16,6 +16,7 @@
 #include "gridfile/base_grid.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/header_checks.h"
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"

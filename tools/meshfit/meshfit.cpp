@@ -24,6 +24,7 @@
 #include "grid/global_grid.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/header_checks.h"
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
