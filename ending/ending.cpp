@@ -76,14 +76,20 @@ void fail(const std::string& line, int status) {
 
 void exit_on_out_of_memory() { std::set_new_handler(out_of_memory); }
 
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : ENDING_SIGNALS) sigaddset(&set, sig);
+  return set;
+}
+
 void end_cleanly_on_signals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   struct sigaction action {};
   action.sa_handler = end_on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : ENDING_SIGNALS) sigaddset(&action.sa_mask, sig);
+  action.sa_mask = ending_signals();
   for (int sig : ENDING_SIGNALS) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) != 0) continue;

@@ -5,9 +5,11 @@
 // output, the terminal's progress line) registers a hook here; every early
 // end runs the hooks in the order in which they were added, so no layer
 // calls a higher one by name. The normal end of a run needs none of this.
-// Stands on: the C++ standard library.
+// Stands on: the C++ standard library and POSIX signals.
 #ifndef MONTHGRID_ENDING_ENDING_H
 #define MONTHGRID_ENDING_ENDING_H
+
+#include <signal.h>
 
 #include <string>
 
@@ -39,6 +41,10 @@ void exit_on_out_of_memory();
 // signal that the process was started with ignored (as by nohup) stays
 // ignored. Calling it again does nothing.
 void end_cleanly_on_signals();
+
+// The signals of end_cleanly_on_signals() as one set, for code that blocks
+// them while it changes what the hooks undo.
+sigset_t ending_signals();
 
 }  // namespace ending
 

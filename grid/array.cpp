@@ -31,8 +31,20 @@ void release(Grid& grid) {
 }
 
 template <class Grid, class Cell>
-void fill(Grid& grid, Cell value) {
+Grid& fill(Grid& grid, Cell value) {
   for (int k = 0; k < grid.size; ++k) grid.data[k] = value;
+  return grid;
+}
+
+// Gives a new grid its shape and missing value, and cells all `missing`.
+template <class Grid, class Cell>
+void make(Grid& grid, int nx, int ny, Cell missing) {
+  grid.nx = nx;
+  grid.ny = ny;
+  grid.missing = missing;
+  grid.size = nx * ny;
+  allocate<Grid, Cell>(grid);
+  fill(grid, missing);
 }
 
 template <class Grid>
@@ -65,51 +77,23 @@ void copy_cells(Grid& grid, int from, int to) {
 
 }  // namespace
 
-Array::Array(int nx_, int ny_, float missing_)
-    : nx(nx_),
-      ny(ny_),
-      missing(missing_),
-      size(nx_ * ny_),
-      data(nullptr),
-      rows(nullptr) {
-  allocate<Array, float>(*this);
-  fill(*this, missing);
+Array::Array(int nx_, int ny_, float missing_) {
+  make(*this, nx_, ny_, missing_);
 }
-
 Array::~Array() { release(*this); }
-
 void Array::reset() { fill(*this, missing); }
-
-Array& Array::operator=(float value) {
-  fill(*this, value);
-  return *this;
-}
-
+Array& Array::operator=(float value) { return fill(*this, value); }
 void Array::mask(const BoolArray& flags) { mask_cells(*this, flags); }
 bool Array::all_missing(int j) const { return row_all_missing(*this, j); }
 int Array::count_missing(int j) const { return row_count_missing(*this, j); }
 void Array::copy_row(int from, int to) { copy_cells(*this, from, to); }
 
-IntArray::IntArray(int nx_, int ny_, int missing_)
-    : nx(nx_),
-      ny(ny_),
-      missing(missing_),
-      size(nx_ * ny_),
-      data(nullptr),
-      rows(nullptr) {
-  allocate<IntArray, int>(*this);
-  fill(*this, missing);
+IntArray::IntArray(int nx_, int ny_, int missing_) {
+  make(*this, nx_, ny_, missing_);
 }
-
 IntArray::~IntArray() { release(*this); }
-
 void IntArray::reset() { fill(*this, missing); }
-
-IntArray& IntArray::operator=(int value) {
-  fill(*this, value);
-  return *this;
-}
-
+IntArray& IntArray::operator=(int value) { return fill(*this, value); }
 void IntArray::mask(const BoolArray& flags) { mask_cells(*this, flags); }
 bool IntArray::all_missing(int j) const { return row_all_missing(*this, j); }
 int IntArray::count_missing(int j) const { return row_count_missing(*this, j); }

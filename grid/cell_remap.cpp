@@ -14,17 +14,14 @@ const char MIN_COVERAGE_REFUSAL[] =
     "Minimum coverage should be a number above 0 and at most 1";
 
 bool find_remap_method(const char* name, RemapMethod& method) {
-  const struct {
-    const char* name;
-    RemapMethod method;
-  } methods[] = {{"bilinear", RemapMethod::bilinear},
-                 {"conservative", RemapMethod::conservative},
-                 {"nearest", RemapMethod::nearest}};
-  for (const auto& m : methods)
-    if (std::strcmp(name, m.name) == 0) {
-      method = m.method;
+  int k = 0;
+  for (const char* known : REMAP_METHOD_NAMES) {
+    if (std::strcmp(name, known) == 0) {
+      method = static_cast<RemapMethod>(k);
       return true;
     }
+    ++k;
+  }
   return false;
 }
 

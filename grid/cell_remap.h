@@ -27,7 +27,15 @@ enum class RemapMethod {
   nearest,       // the value of the source cell that holds the target point
 };
 
-// The method named `name` ("bilinear", "conservative", "nearest"), or false.
+// The name of each method, in the order of the enum and of
+// REMAP_METHOD_REFUSAL, as the regridding tool's --method=<name> and the
+// Python package's method="<name>" take it. A new method is added here, in
+// the enum and in the refusal.
+inline constexpr const char* REMAP_METHOD_NAMES[] = {"bilinear", "conservative",
+                                                     "nearest"};
+
+// Sets `method` to the method named exactly `name` and returns true; returns
+// false, leaving `method` as it is, when no method has that name.
 bool find_remap_method(const char* name, RemapMethod& method);
 
 // The refusal of a method name that find_remap_method() does not know, and

@@ -142,6 +142,52 @@ bool longitude_pass(const OverlapList& lon, const float* row, int nlon,
   return true;
 }
 
+// A source row's longitude pass: its sums, and the areas to divide them by
+// (lon.total for a row without missing cells).
+struct RowPass {
+  const double* sums;
+  const double* areas;
+  bool holes;
+};
+
+// The longitude passes of the source rows that the current target row
+// overlaps: source row k in slot k % window. The rows of successive target
+// rows ascend, so a row once replaced is not needed again (and would only be
+// computed again, to the same bits, if it were).
+class PassWindow {
+ public:
+  PassWindow(size_t window, size_t nt)
+      : window_(window),
+        nt_(nt),
+        sums_(window * nt),
+        areas_(window * nt),
+        held_(window, -1),
+        holes_(window, 0) {}
+
+  // The pass of source row k, computed unless its slot holds it already.
+  RowPass pass(const OverlapList& lon, const Array& source, int k,
+               float missing) {
+    const size_t slot = static_cast<size_t>(k) % window_;
+    double* s = sums_.data() + slot * nt_;
+    double* a = areas_.data() + slot * nt_;
+    if (held_[slot] != k) {
+      holes_[slot] =
+          longitude_pass(lon, source.rows[k], source.nx, missing, s, a);
+      held_[slot] = k;
+    }
+    const bool holes = holes_[slot] != 0;
+    return RowPass{s, holes ? a : lon.total.data(), holes};
+  }
+
+ private:
+  size_t window_;
+  size_t nt_;
+  std::vector<double> sums_;
+  std::vector<double> areas_;
+  std::vector<int> held_;
+  std::vector<char> holes_;
+};
+
 }  // namespace
 
 void plan_conservative(const GridCells& source, const GridCells& target,
@@ -162,15 +208,7 @@ void ConservativeWeights::regrid_rows(const Array& source, Array& target,
                                       double min_coverage) const {
   const size_t nt = static_cast<size_t>(target.nx);
   if (nt == 0 || target.ny == 0) return;
-  // The longitude passes of the source rows that the current target row
-  // overlaps: source row k in slot k % window. The rows of successive
-  // target rows ascend, so a row once replaced is not needed again (and
-  // would only be computed again, to the same bits, if it were).
-  const size_t window = static_cast<size_t>(std::max(1, lat.widest));
-  std::vector<double> sums(window * nt);
-  std::vector<double> areas(window * nt);
-  std::vector<int> held(window, -1);
-  std::vector<char> holes(window, 0);
+  PassWindow passes(static_cast<size_t>(std::max(1, lat.widest)), nt);
   std::vector<double> num(nt);
   std::vector<double> den(nt);
   for (int m = 0; m < target.ny; ++m) {
@@ -186,38 +224,25 @@ void ConservativeWeights::regrid_rows(const Array& source, Array& target,
       // A target row within one source row: its sums are that row's terms,
       // and the quotients are formed as they come, the same bits as below.
       const size_t e = static_cast<size_t>(begin);
-      const int k = lat.cell[e];
       const double wy = lat.weight[e];
-      const size_t slot = static_cast<size_t>(k) % window;
-      double* s = sums.data() + slot * nt;
-      double* a = areas.data() + slot * nt;
-      if (held[slot] != k) {
-        holes[slot] =
-            longitude_pass(lon, source.rows[k], source.nx, missing, s, a);
-        held[slot] = k;
-      }
-      const double* area = holes[slot] ? a : lon.total.data();
+      const RowPass p = passes.pass(lon, source, lat.cell[e], missing);
+      const double* s = p.sums;
+      const double* area = p.areas;
       for (size_t l = 0; l < nt; ++l)
         out[l] = static_cast<float>((wy * s[l]) / (wy * area[l]));
-      if (holes[slot] || lon.uncovered)
+      if (p.holes || lon.uncovered)
         for (size_t l = 0; l < nt; ++l)
           if (!(area[l] > 0.0)) out[l] = missing;
       continue;
     }
     bool row_holes = false;
     for (int e = begin; e < end; ++e) {
-      const int k = lat.cell[static_cast<size_t>(e)];
       const double wy = lat.weight[static_cast<size_t>(e)];
-      const size_t slot = static_cast<size_t>(k) % window;
-      double* s = sums.data() + slot * nt;
-      double* a = areas.data() + slot * nt;
-      if (held[slot] != k) {
-        holes[slot] =
-            longitude_pass(lon, source.rows[k], source.nx, missing, s, a);
-        held[slot] = k;
-      }
-      row_holes = row_holes || holes[slot] != 0;
-      const double* area = holes[slot] ? a : lon.total.data();
+      const RowPass p =
+          passes.pass(lon, source, lat.cell[static_cast<size_t>(e)], missing);
+      const double* s = p.sums;
+      const double* area = p.areas;
+      row_holes = row_holes || p.holes;
       // The first source row's terms start the sums.
       if (e == begin) {
         for (size_t l = 0; l < nt; ++l) {

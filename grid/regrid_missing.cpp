@@ -221,33 +221,37 @@ void fill_missing_copy(const Array& src, bool seam_kept, Array& filled) {
   }
 }
 
-void regrid_fill_circular_x(const Array& src, const float* src_x,
-                            const float* src_y, Array& dst, const float* dst_x,
-                            const float* dst_y, float x_max, float missing) {
+namespace {
+
+// The fill mode's regridding, over the whole row or, when `seam_kept`, over
+// the ring of the columns before the repeated meridian.
+void regrid_fill(const Array& src, const float* src_x, const float* src_y,
+                 Array& dst, const float* dst_x, const float* dst_y,
+                 float x_max, float missing, bool seam_kept) {
   if (!any_equal(src, missing)) {
     Array::regrid_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max);
     return;
   }
   Array filled(src.nx, src.ny, missing);
-  fill_missing_copy(src, false, filled);
+  fill_missing_copy(src, seam_kept, filled);
   Array::regrid_circular_x(filled, src_x, src_y, dst, dst_x, dst_y, x_max);
   mask_nearest_missing_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max,
                                   missing);
+}
+
+}  // namespace
+
+void regrid_fill_circular_x(const Array& src, const float* src_x,
+                            const float* src_y, Array& dst, const float* dst_x,
+                            const float* dst_y, float x_max, float missing) {
+  regrid_fill(src, src_x, src_y, dst, dst_x, dst_y, x_max, missing, false);
 }
 
 void regrid_fill_seam_circular_x(const Array& src, const float* src_x,
                                  const float* src_y, Array& dst,
                                  const float* dst_x, const float* dst_y,
                                  float x_max, float missing) {
-  if (!any_equal(src, missing)) {
-    Array::regrid_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max);
-    return;
-  }
-  Array filled(src.nx, src.ny, missing);
-  fill_missing_copy(src, true, filled);
-  Array::regrid_circular_x(filled, src_x, src_y, dst, dst_x, dst_y, x_max);
-  mask_nearest_missing_circular_x(src, src_x, src_y, dst, dst_x, dst_y, x_max,
-                                  missing);
+  regrid_fill(src, src_x, src_y, dst, dst_x, dst_y, x_max, missing, true);
 }
 
 void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,

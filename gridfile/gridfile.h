@@ -109,20 +109,6 @@ void read_axis(NcVar* var, long n, float* values);
 // Writes the time values 1, 2, ..., n into `time`.
 void write_time_axis(NcVar* time, long n);
 
-// True when `path` is a classic-format netCDF file that is shorter than its
-// header says its variables need, as after an interrupted copy. Files that
-// cannot be read or are not in a classic format give false: opening them is
-// left to the netCDF library.
-bool is_truncated(const char* path);
-
-// True when `path` is a classic-format netCDF file whose header breaks the
-// format's rules in a way that the netCDF library does not refuse safely: a
-// type code that its format version does not define, a list that is tagged
-// as another, a dimension id that names no dimension, a variable of more
-// than 1024 dimensions, or a name longer than 255 bytes (the class interface
-// copies names into buffers of 256 bytes).
-bool has_damaged_header(const char* path);
-
 // True when a grid of nx * ny * nz cells fits the containers' int sizes
 // (fits_int_sizes of the grid library).
 inline bool fits_containers(long nx, long ny, long nz) {
@@ -137,12 +123,6 @@ void refuse_too_large(long nlat, long nlon, long layers);
 // when `out` names the same file as `in` (the same device and inode, also
 // through links).
 void refuse_overwrite(const char* out, const char* in);
-
-// Refuses an input cut short or with a damaged header before the netCDF
-// library opens it: ends the run with status 1 and "File <path> is shorter
-// than its header says" when is_truncated(path), or "File <path> has a
-// damaged header" when has_damaged_header(path).
-void refuse_damaged_input(const char* path);
 
 }  // namespace gridfile
 

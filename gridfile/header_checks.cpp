@@ -14,6 +14,8 @@
 // are big-endian; counts and lengths are 32 bits wide except in version 5,
 // where they are 64 bits, and offsets are 64 bits from version 2 on.
 // Stands on: the ending layer.
+#include "gridfile/header_checks.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include "ending/ending.h"
-#include "gridfile/gridfile.h"
 
 namespace gridfile {
 

@@ -148,17 +148,6 @@ void copy_values(int in, int in_var, int out, int out_var, nc_type type,
 
 }  // namespace
 
-bool take_keep_option(const char* arg, KeepOptions& options) {
-  if (std::strcmp(arg, "--keep-time") == 0) {
-    options.time = true;
-  } else if (std::strcmp(arg, "--keep-attributes") == 0) {
-    options.attributes = true;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 Kept find_kept(const NcFile& in, const char* path, const char* var_name,
                const KeepOptions& options, int argc, char** argv) {
   Kept kept;

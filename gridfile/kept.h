@@ -33,15 +33,11 @@ namespace gridfile {
 
 struct Layout;
 
-// The options that say what an output keeps.
+// What an output keeps, as the tools' options (their tables) ask for it.
 struct KeepOptions {
   bool time = false;        // --keep-time
   bool attributes = false;  // --keep-attributes
 };
-
-// True, noting it in `options`, when `arg` is --keep-time or
-// --keep-attributes.
-bool take_keep_option(const char* arg, KeepOptions& options);
 
 // What the output keeps: input variables by id in the input file.
 struct Kept {

@@ -29,11 +29,6 @@ namespace gridfile {
 
 namespace {
 
-// The signals that end a run from outside (ending.h), blocked while the
-// temporary file is created so that the cleanup removes it exactly when
-// this run created it.
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
 // The run's one output. It is process-wide because the exit and signal
 // handlers that remove the temporary file take no arguments. The handlers
 // read only temporary_path and temporary_exists: a plain array, filled while
@@ -54,13 +49,6 @@ void remove_temporary() {
 }
 
 void remove_temporary_at_exit() { remove_temporary(); }
-
-sigset_t ending_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : ENDING_SIGNALS) sigaddset(&set, sig);
-  return set;
-}
 
 [[noreturn]] void refuse_output(const char* path) {
   ending::fail(std::string("Couldn't create file ") + path);
@@ -140,7 +128,9 @@ bool create_temporary(const std::string& target) {
   const std::string name = name_of(target);
   const std::string prefix = target.substr(0, target.size() - name.size()) +
                              "." + name.substr(0, MAX_NAME) + ".";
-  const sigset_t blocked = ending_signals();
+  // The ending signals wait while the temporary file is created, so that
+  // the cleanup removes it exactly when this run created it.
+  const sigset_t blocked = ending::ending_signals();
   sigset_t before;
   constexpr unsigned ATTEMPTS = 100;
   for (unsigned attempt = 0; attempt < ATTEMPTS; ++attempt) {

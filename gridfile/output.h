@@ -13,9 +13,9 @@
 //
 // Every end of the run but commit_output removes the temporary file: the
 // tool's own failures and the netCDF library's fatal errors (both end the
-// process through exit), and SIGINT, SIGTERM, SIGHUP and SIGPIPE (through
-// the ending layer's hooks), after which the process ends as the signal's
-// default action would. Only a crash can leave the temporary file behind.
+// process through exit), and the ending signals (through the ending
+// layer's hooks), after which the process ends as the signal's default
+// action would. Only a crash can leave the temporary file behind.
 // Stands on: the netCDF legacy C++ interface.
 #ifndef MONTHGRID_GRIDFILE_OUTPUT_H
 #define MONTHGRID_GRIDFILE_OUTPUT_H

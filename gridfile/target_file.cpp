@@ -16,6 +16,7 @@
 #include "ending/ending.h"
 #include "grid/resolution.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/header_checks.h"
 
 namespace gridfile {
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "terminal/options.h"
+
 namespace terminal {
 
 void answer_help_or_version(int argc, char** argv, const ToolHelp& tool) {
@@ -14,8 +16,10 @@ void answer_help_or_version(int argc, char** argv, const ToolHelp& tool) {
     const char* usage = tool.usage;
     if (std::strncmp(usage, PREFIX, sizeof PREFIX - 1) == 0)
       usage += sizeof PREFIX - 1;
-    std::printf("%s\n%sSee man %s (before installing: man -l docs/man/%s.1)\n",
-                usage, tool.about, tool.name, tool.name);
+    std::printf("%s\n%s", usage, tool.about);
+    print_option_list(tool);
+    std::printf("See man %s (before installing: man -l docs/man/%s.1)\n",
+                tool.name, tool.name);
   } else if (std::strcmp(argv[1], "--version") == 0) {
     std::printf("%s (monthgrid) %s\n", tool.name, MONTHGRID_VERSION);
   } else {
@@ -23,16 +27,6 @@ void answer_help_or_version(int argc, char** argv, const ToolHelp& tool) {
   }
   std::fflush(stdout);
   std::exit(0);
-}
-
-void hint_misplaced_options(int argc, char** argv, int first, const char* name,
-                            const char* first_argument) {
-  for (int k = first; k < argc; ++k)
-    if (std::strncmp(argv[k], "--", 2) == 0 && argv[k][2] != '\0') {
-      std::fprintf(stderr, "%s: options go before %s\n", name, first_argument);
-      std::fflush(stderr);
-      return;
-    }
 }
 
 }  // namespace terminal

@@ -5,7 +5,9 @@ cell methods take from a source or a target."""
 import numpy as np
 import xarray as xr
 
-METHODS = ("bilinear", "conservative", "nearest")
+from . import _monthgrid
+
+METHODS = _monthgrid.REMAP_METHODS
 
 
 class _Default:
@@ -27,8 +29,8 @@ def _check_method(method, missing, extrapolate, min_coverage):
     """Refuses what meshfit refuses of --method and --min-coverage, and the
     options of one method given with another, as ValueError."""
     if not isinstance(method, str) or method not in METHODS:
-        raise ValueError(f"method = {method!r}: Method should be one of "
-                         f"bilinear, conservative or nearest")
+        raise ValueError(f"method = {method!r}: "
+                         f"{_monthgrid.REMAP_METHOD_REFUSAL}")
     if method != "bilinear" and (missing is not PROPAGATE
                                  or extrapolate is not EXTRAPOLATE):
         raise ValueError("missing and extrapolate are options of "
@@ -41,8 +43,8 @@ def _check_method(method, missing, extrapolate, min_coverage):
     if (isinstance(min_coverage, (bool, np.bool_))
             or not isinstance(min_coverage, (int, float, np.number))
             or not 0 < min_coverage <= 1):
-        raise ValueError(f"min_coverage = {min_coverage!r}: Minimum coverage "
-                         f"should be a number above 0 and at most 1")
+        raise ValueError(f"min_coverage = {min_coverage!r}: "
+                         f"{_monthgrid.MIN_COVERAGE_REFUSAL}")
 
 
 def _bounds(obj, axis):

@@ -231,6 +231,13 @@ void bind_source_plan(py::module_& m) {
                                "regridding (the regridding tool's --missing).");
   for (const MissingModeName& named : MISSING_MODE_NAMES)
     modes.value(named.name, named.mode);
+  // The methods and the refusals of the regridding tool's --method and
+  // --min-coverage, which the Python package checks its options by.
+  py::list methods;
+  for (const char* name : REMAP_METHOD_NAMES) methods.append(name);
+  m.attr("REMAP_METHODS") = py::tuple(methods);
+  m.attr("REMAP_METHOD_REFUSAL") = py::str(REMAP_METHOD_REFUSAL);
+  m.attr("MIN_COVERAGE_REFUSAL") = py::str(MIN_COVERAGE_REFUSAL);
   m.def("missing_mode", missing_mode, py::arg("name"),
         "The MissingMode of a name, as the regridding tool's --missing takes "
         "it; ValueError for any other.");

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "grid/cell_remap.h"
+#include "grid/regrid_missing.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -304,6 +306,20 @@ TEST(Help, HelpAndVersionOnStandardOutput) {
     ASSERT_GT(r.out.size(), first_end + tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   }
+}
+
+// meshfit's --help lists a line for every method and missing mode that the
+// grid library knows, so a new one cannot be left out of the help.
+TEST(Help, MeshfitListsEveryMethodAndMissingMode) {
+  const fixture::Result r = fixture::run(MESHFIT_PATH, {"--help"});
+  ASSERT_EQ(r.status, 0);
+  std::vector<std::string> labels;
+  for (const char* name : REMAP_METHOD_NAMES)
+    labels.push_back(std::string("\n  --method=") + name + " ");
+  for (const MissingModeName& m : MISSING_MODE_NAMES)
+    labels.push_back(std::string("\n  --missing=") + m.name + " ");
+  for (const std::string& label : labels)
+    EXPECT_NE(r.out.find(label), std::string::npos) << label;
 }
 
 }  // namespace

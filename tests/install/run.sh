@@ -66,6 +66,7 @@ expect_file "$(under_prefix "$libdir")/libmonthgrid.a"
 expect_file "$(under_prefix "$libdir")/libgridfile.a"
 expect_file "$(under_prefix "$includedir")/monthgrid/array.h"
 expect_file "$(under_prefix "$includedir")/monthgrid/gridfile.h"
+expect_file "$(under_prefix "$includedir")/monthgrid/header_checks.h"
 expect_file "$(under_prefix "$includedir")/monthgrid/global_grid.h"
 expect_file "$(under_prefix "$includedir")/monthgrid/regrid_missing.h"
 for f in monthgridConfig.cmake monthgridConfigVersion.cmake \

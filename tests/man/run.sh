@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the man page of a tool: it renders with man without a warning, its
 # SYNOPSIS is the usage line that the tool prints and shows --help and
-# --version, and every message that its DIAGNOSTICS list is made of texts
-# that the tool's sources hold.
+# --version, its OPTIONS are the options that --help lists from the tool's
+# table, and every message that its DIAGNOSTICS list is made of texts that
+# the tool's sources hold.
 #
 # Usage: run.sh <page> <path of the tool> <source file>...
 set -euo pipefail
@@ -50,6 +51,21 @@ for option in --help --version; do
     bad "SYNOPSIS does not show '$tool $option'"
 done
 
+# The options of the page are those of --help, which prints the tool's
+# table: each tag of the OPTIONS section (a line after .TP or .TQ that
+# begins with the option, --help and --version aside) names an option that
+# --help lists, with "=" on both when it takes a value, and none is missing.
+names() { sed -e 's/ .*//' -e 's/=.*/=/' | sort -u; }
+page_options=$(awk '
+  /^\.SH / { in_options = ($0 == ".SH OPTIONS") }
+  in_options && tag && /^\.BI? \\-\\-/ { sub(/^\.BI? /, ""); print }
+  { tag = in_options && ($0 == ".TP" || $0 == ".TQ") }' "$page" |
+  sed 's/\\-/-/g' | names | grep -vxE -- '--help|--version' || true)
+help_options=$(grep -E '^  --[a-z]' <<<"$help" | sed 's/^  //' | names || true)
+[ "$page_options" = "$help_options" ] ||
+  bad "OPTIONS of $page name $(tr '\n' ' ' <<<"$page_options")but --help" \
+    "lists $(tr '\n' ' ' <<<"$help_options")"
+
 # The sources with string literals that a line break splits joined, as the
 # compiler joins them (a quote escaped at the end of a literal, \"", stays).
 sources=$(cat "$@" | sed -z 's/"[[:space:]]*\n[[:space:]]*"//g')
@@ -71,4 +87,4 @@ while IFS= read -r message; do
 done <<<"$messages"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "$page: renders cleanly, synopsis and messages match the tool"
+echo "$page: renders cleanly, synopsis, options and messages match the tool"

@@ -1,11 +1,12 @@
 // Detection of classic-format files cut short.
+#include "gridfile/header_checks.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
 
-#include "gridfile/gridfile.h"
 #include "tests/support/fixture.h"
 
 using fixture::File;

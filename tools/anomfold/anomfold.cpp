@@ -16,11 +16,12 @@
 #include "gridfile/base_grid.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/header_checks.h"
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
-#include "terminal/help.h"
 #include "terminal/progress.h"
+#include "tools/anomfold/months.h"
 #include "tools/anomfold/options.h"
 
 using ending::fail;
@@ -28,27 +29,6 @@ using gridfile::MISSING;
 using gridfile::MONTHS;
 
 namespace {
-
-constexpr char USAGE[] =
-    "Usage: anomfold <basefile> <anomfile> <var> <outfile>";
-constexpr char ABOUT[] =
-    "Adds a base climatology of twelve monthly grids (January first) to\n"
-    "every complete year of a monthly anomaly series, cell by cell, and\n"
-    "writes the sums as a new monthly grid file. A cell that is -999.0 in\n"
-    "either input is -999.0 in the result. Where the anomalies' time axis\n"
-    "has dates, a series that does not run January, February, ... from its\n"
-    "first record is refused, and a dated base must run January to\n"
-    "December.\n"
-    "Options, before the four arguments, in any order:\n"
-    "  --by-date          each record gets the base month of its own date,\n"
-    "                     whatever the first month, gaps or a last year cut\n"
-    "                     short; a dated base by the months of its own\n"
-    "                     dates\n"
-    "  --keep-time        the output's time axis is the anomaly file's:\n"
-    "                     values, units, calendar, bounds\n"
-    "  --keep-attributes  the variable's descriptive attributes and the\n"
-    "                     anomaly file's global attributes, with a history\n"
-    "                     line\n";
 
 // Reads the twelve records of `var` starting at `first_record` into
 // `stack`, record first_record + k into layer layer_of[k] (into layer k
@@ -157,13 +137,8 @@ long fold_by_date(const Array3& base, NcVar* anom_var, NcVar* out_var,
 }  // namespace
 
 int main(int argc, char** argv) {
-  terminal::answer_help_or_version(argc, argv, {"anomfold", USAGE, ABOUT});
-  anomfold::Options options;
-  const int arg = anomfold::read_options(argc, argv, USAGE, options);
-  if (argc - arg != 4) {
-    terminal::hint_misplaced_options(argc, argv, arg, "anomfold", "<basefile>");
-    fail(USAGE);
-  }
+  const anomfold::Options options = anomfold::read_command_line(argc, argv);
+  const int arg = options.first;
   ending::exit_on_out_of_memory();
   const char* base_path = argv[arg];
   const char* anom_path = argv[arg + 1];

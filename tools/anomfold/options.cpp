@@ -1,58 +1,58 @@
-// anomfold's options and the months of its anomaly records.
-// Stands on: the ending layer, the file code, the netCDF legacy C++ interface.
+// anomfold's --help and its table of options, each declared once.
+// Stands on: the file code, the terminal code.
 #include "tools/anomfold/options.h"
 
-#include <cstdio>
-#include <cstring>
-#include <string>
-
-#include "ending/ending.h"
-#include "gridfile/gridfile.h"
-#include "gridfile/record_months.h"
+#include "terminal/options.h"
 
 namespace anomfold {
 
-int read_options(int argc, char** argv, const char* usage, Options& options) {
-  int k = 1;
-  for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
-    if (std::strcmp(argv[k], "--by-date") == 0)
-      options.by_date = true;
-    else if (!gridfile::take_keep_option(argv[k], options.keep))
-      ending::fail(usage);
-  }
-  return k;
-}
+namespace {
 
-Months read_months(const NcFile& base_file, const char* base_path,
-                   const NcFile& anom_file, const char* anom_path,
-                   bool by_date) {
-  Months months;
-  const gridfile::RecordTimes times = gridfile::read_record_times(anom_file);
-  if (by_date)
-    months.of_record = gridfile::month_of_each_record(times, anom_path);
-  else
-    gridfile::refuse_months_out_of_step(times, anom_path);
-  months.of_base_record = gridfile::months_of_base(
-      gridfile::read_record_times(base_file), base_path, by_date);
-  return months;
-}
+constexpr char USAGE[] =
+    "Usage: anomfold <basefile> <anomfile> <var> <outfile>";
+constexpr char ABOUT[] =
+    "Adds a base climatology of twelve monthly grids (January first) to\n"
+    "every complete year of a monthly anomaly series, cell by cell, and\n"
+    "writes the sums as a new monthly grid file. A cell that is -999.0 in\n"
+    "either input is -999.0 in the result. Where the anomalies' time axis\n"
+    "has dates, a series that does not run January, February, ... from its\n"
+    "first record is refused, and a dated base must run January to\n"
+    "December.\n";
 
-void note_incomplete_year(const char* anom_path, long ntime, bool by_date) {
-  const long first = ntime / gridfile::MONTHS * gridfile::MONTHS;
-  if (by_date || first == ntime) return;
-  const std::string head = std::string("Note: anomaly file ") + anom_path +
-                           " holds " + std::to_string(ntime);
-  const std::string line =
-      ntime - first == 1
-          ? head + " records; record " + std::to_string(first) +
-                " forms no complete year and is written as -999.0; "
-                "--by-date adds them by the months of their dates\n"
-          : head + " records; records " + std::to_string(first) + " to " +
-                std::to_string(ntime - 1) +
-                " form no complete year and are written as -999.0; "
-                "--by-date adds them by the months of their dates\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
+constexpr char BY_DATE[] = "--by-date";
+constexpr char KEEP_TIME[] = "--keep-time";
+constexpr char KEEP_ATTRIBUTES[] = "--keep-attributes";
+
+constexpr terminal::Option OPTIONS[] = {
+    terminal::switch_option(
+        BY_DATE,
+        "each record gets the base month of its own date,\n"
+        "whatever the first month, gaps or a last year cut\n"
+        "short; a dated base by the months of its own\n"
+        "dates"),
+    terminal::switch_option(KEEP_TIME,
+                            "the output's time axis is the anomaly file's:\n"
+                            "values, units, calendar, bounds"),
+    terminal::switch_option(KEEP_ATTRIBUTES,
+                            "the variable's descriptive attributes and the\n"
+                            "anomaly file's global attributes, with a history\n"
+                            "line"),
+};
+
+constexpr terminal::ToolHelp HELP =
+    terminal::tool_help("anomfold", USAGE, ABOUT, OPTIONS, 17);
+
+}  // namespace
+
+Options read_command_line(int argc, char** argv) {
+  const terminal::CommandLine line =
+      terminal::read_command_line(argc, argv, HELP);
+  Options options;
+  options.by_date = line.given(BY_DATE);
+  options.keep.time = line.given(KEEP_TIME);
+  options.keep.attributes = line.given(KEEP_ATTRIBUTES);
+  options.first = line.first;
+  return options;
 }
 
 }  // namespace anomfold

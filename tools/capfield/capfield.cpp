@@ -15,6 +15,7 @@
 #include "ending/ending.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/header_checks.h"
 #include "gridfile/lookup.h"
 #include "terminal/help.h"
 #include "terminal/progress.h"

@@ -13,6 +13,7 @@
 #include "ending/ending.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/header_checks.h"
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"

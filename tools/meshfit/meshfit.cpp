@@ -2,19 +2,14 @@
 // onto a target grid (the global 0.5 or 1.0 degree grid, or another that
 // <res> names: target_file.h) by bilinear interpolation that wraps around in
 // longitude, and writes the result as a new monthly grid file.
-// By default missing cells (-999.0) are interpolated like any other value
-// and the output declares no missing value; --missing=propagate or
-// --missing=fill keeps them missing, and --no-extrapolate marks the target
-// rows beyond the outermost source rows missing instead of extrapolating.
-// --method=conservative (the area-weighted mean of the source area under
-// each target) and --method=nearest (the value of the source cell that
-// holds each target point) remap on cells instead, -999.0 missing.
+// Its options (options.cpp) choose how missing cells take part, what
+// becomes of the rows beyond the source, the method (the cell methods
+// remap on cells, -999.0 missing) and what the output keeps of the input.
 // Stands on: the grid library, the ending layer, the file code, the terminal
 // code, the netCDF legacy C++ interface.
 #include <netcdfcpp.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,87 +19,21 @@
 #include "grid/global_grid.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
+#include "gridfile/header_checks.h"
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
 #include "gridfile/target_file.h"
-#include "terminal/help.h"
 #include "terminal/progress.h"
+#include "tools/meshfit/cell_method.h"
 #include "tools/meshfit/cell_rows.h"
-#include "tools/meshfit/method_options.h"
+#include "tools/meshfit/options.h"
 #include "tools/meshfit/source_layout.h"
 #include "tools/meshfit/target_rows.h"
 
 using ending::fail;
 
 namespace {
-
-constexpr char USAGE[] = "Usage: meshfit <res> <infile> <var> <outfile>";
-constexpr char ABOUT[] =
-    "Resamples every record of a variable of a monthly grid file onto the\n"
-    "global 0.5 or 1.0 degree grid, or the grid that <res> names, by\n"
-    "bilinear interpolation that wraps around in longitude, and writes a\n"
-    "new monthly grid file. <res> is 0.5, 1.0, rNxM (such as r360x180), a\n"
-    "resolution in degrees that divides 180 (such as 0.25), a grid\n"
-    "description file or a netCDF file whose grid the output takes.\n"
-    "Options, before the four arguments, in any order:\n"
-    "  --missing=blend      -999.0 is interpolated like any other value\n"
-    "                       (the default; no missing value is declared)\n"
-    "  --missing=propagate  a target is -999.0 when any of its four source\n"
-    "                       cells is\n"
-    "  --missing=fill       missing cells are filled for the blend; a target\n"
-    "                       is -999.0 when its nearest source cell is\n"
-    "  --no-extrapolate     target rows beyond the outermost source rows\n"
-    "                       become -999.0 instead of being extrapolated\n"
-    "With any of the last three the output declares -999.0 as its\n"
-    "missing_value and _FillValue.\n"
-    "  --keep-time          the output's time axis is the input's: values,\n"
-    "                       units, calendar, bounds\n"
-    "  --keep-attributes    the variable's descriptive attributes and the\n"
-    "                       input's global attributes, with a history line\n"
-    "  --method=bilinear    the interpolation above (the default)\n"
-    "  --method=conservative  each target is the area-weighted mean of the\n"
-    "                       non-missing source area under it (fluxes,\n"
-    "                       amounts); -999.0 where there is none\n"
-    "  --method=nearest     each target copies the source cell that holds\n"
-    "                       its point (masks, classes, codes)\n"
-    "  --min-coverage=F     with conservative: -999.0 where less than the\n"
-    "                       fraction F (0 < F <= 1) of a target is covered\n"
-    "The last two methods take cell bounds from the input's lat_bnds and\n"
-    "lon_bnds (or a bounds attribute), refuse the options of bilinear and\n"
-    "declare -999.0 missing.\n";
-
-// Reads the options that stand before the four arguments into `options`
-// and returns the index of the first argument. Ends the run with status 1
-// and the usage line on an option that the tool does not know, or with the
-// line on missing modes on a --missing without a known mode. The options
-// on what the output keeps go into `keep`.
-int read_options(int argc, char** argv, RegridOptions& options,
-                 gridfile::KeepOptions& keep, MethodChoice& choice) {
-  constexpr char MISSING[] = "--missing=";
-  constexpr std::size_t MISSING_LENGTH = sizeof MISSING - 1;
-  int k = 1;
-  bool bilinear_options = false;
-  for (; k < argc && std::strncmp(argv[k], "--", 2) == 0; ++k) {
-    const char* arg = argv[k];
-    if (read_method_option(arg, choice)) continue;
-    bilinear_options = bilinear_options ||
-                       std::strcmp(arg, "--no-extrapolate") == 0 ||
-                       std::strncmp(arg, "--missing", 9) == 0;
-    if (std::strcmp(arg, "--no-extrapolate") == 0) {
-      options.extrapolate = false;
-    } else if (std::strcmp(arg, "--missing") == 0) {
-      fail(MISSING_MODE_REFUSAL);
-    } else if (std::strncmp(arg, MISSING, MISSING_LENGTH) == 0) {
-      if (!find_missing_mode(arg + MISSING_LENGTH, options.missing))
-        fail(MISSING_MODE_REFUSAL);
-    } else if (!gridfile::take_keep_option(arg, keep)) {
-      fail(USAGE);
-    }
-  }
-  refuse_options_of_other_methods(choice, bilinear_options);
-  return k;
-}
 
 // The coordinates of a grid: one longitude per column, one latitude per row.
 struct Axes {
@@ -156,15 +85,11 @@ void note_blended(const Regridding& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  terminal::answer_help_or_version(argc, argv, {"meshfit", USAGE, ABOUT});
+  const MeshfitCommand command = read_command_line(argc, argv);
+  const int first = command.first;
   Regridding r;
-  r.options.missing_value = gridfile::MISSING;
-  gridfile::KeepOptions keep;
-  const int first = read_options(argc, argv, r.options, keep, r.cells.choice);
-  if (argc - first != 4) {
-    terminal::hint_misplaced_options(argc, argv, first, "meshfit", "<res>");
-    fail(USAGE);
-  }
+  r.options = command.regrid;
+  r.cells.choice = command.method;
   ending::exit_on_out_of_memory();
   const TargetGrid target = gridfile::read_target_grid(argv[first]);
   const char* in_path = argv[first + 1];
@@ -196,7 +121,7 @@ int main(int argc, char** argv) {
   NcVar* in_var = gridfile::find_data_var(in_file, in_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, 1);
   const gridfile::Kept kept =
-      gridfile::find_kept(in_file, in_path, var_name, keep, argc, argv);
+      gridfile::find_kept(in_file, in_path, var_name, command.keep, argc, argv);
 
   const long out_nlat = static_cast<long>(target.lat.size());
   const long out_nlon = static_cast<long>(target.lon.size());
