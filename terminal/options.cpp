@@ -100,6 +100,13 @@ CommandLine read_command_line(int argc, char** argv, const ToolHelp& tool) {
   }
   for (std::size_t k = 0; k < count; ++k) {
     const Option& o = tool.options[k];
+    if (!line.given_options[k] || o.excluded == nullptr) continue;
+    const int other = index_of(tool, o.excluded);
+    if (other >= 0 && line.given_options[static_cast<std::size_t>(other)])
+      ending::fail(o.exclusion);
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const Option& o = tool.options[k];
     if (!line.given_options[k] || o.owner == nullptr) continue;
     const int owner = index_of(tool, o.owner);
     const char* has =

@@ -27,7 +27,7 @@ struct OptionWord {
 };
 
 // One option of a tool. Made by switch_option, word_option or value_option,
-// with belongs_to, by_default and then_note where they apply.
+// with belongs_to, excludes, by_default and then_note where they apply.
 struct Option {
   const char* name = nullptr;  // with its dashes, such as "--missing"
   // nullptr for a switch; the placeholder of --help ("F") for a value; ""
@@ -48,6 +48,10 @@ struct Option {
   const char* owner = nullptr;
   const char* owner_word = nullptr;
   const char* outside = nullptr;
+  // The option that this one excludes (its name), and the line that refuses
+  // the two given together.
+  const char* excluded = nullptr;
+  const char* exclusion = nullptr;
   // Lines of --help after the option's own, each ending in '\n'.
   const char* note = nullptr;
 
@@ -62,6 +66,13 @@ struct Option {
   constexpr Option by_default(const char* word) const {
     Option o = *this;
     o.default_value = word;
+    return o;
+  }
+  constexpr Option excludes(const char* option,
+                            const char* refusal_line) const {
+    Option o = *this;
+    o.excluded = option;
+    o.exclusion = refusal_line;
     return o;
   }
   constexpr Option then_note(const char* lines) const {

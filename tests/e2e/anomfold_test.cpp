@@ -109,6 +109,48 @@ TEST(Anomfold, ThirtyRecordsGiveTwoYearsAndFillTheRest) {
             (std::vector<float>{-999.0f, -999.0f, 9.5f, 4.0f}));
 }
 
+// --subtract and --divide: series - base and series / base in single
+// precision, -999.0 where either is missing and, dividing, where the base
+// is 0; the two exclude each other.
+TEST(Anomfold, SubtractAndDivide) {
+  TempDir dir;
+  File b = base_file();
+  b.vars[3].values[4] = 0.0;
+  fixture::write(dir.path("base.nc"), b);
+  const File a = anom_file(24);
+  fixture::write(dir.path("anom.nc"), a);
+  const std::vector<double>& bv = b.vars[3].values;
+  const std::vector<double>& av = a.vars[3].values;
+  for (const char* option : {"--subtract", "--divide"}) {
+    SCOPED_TRACE(option);
+    const bool divide = std::string(option) == "--divide";
+    const auto r =
+        fixture::run(kTool, {option, dir.path("base.nc"), dir.path("anom.nc"),
+                             "tmp", dir.path("out.nc")});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<float> got = Reader(dir.path("out.nc")).floats("tmp");
+    ASSERT_EQ(got.size(), 144u);
+    for (int t = 0; t < 24; ++t)
+      for (int k = 0; k < 6; ++k) {
+        const float x = static_cast<float>(bv[(t % 12) * 6 + k]);
+        const float y = static_cast<float>(av[t * 6 + k]);
+        const float v = got[t * 6 + k];
+        if (x == -999.0f || y == -999.0f || (divide && x == 0.0f))
+          EXPECT_EQ(v, -999.0f) << t << " " << k;
+        else if (std::isnan(x) || std::isnan(y))
+          EXPECT_TRUE(std::isnan(v)) << t << " " << k;
+        else
+          EXPECT_EQ(v, divide ? y / x : y - x) << t << " " << k;
+      }
+  }
+  const auto both =
+      fixture::run(kTool, {"--subtract", "--divide", dir.path("base.nc"),
+                           dir.path("anom.nc"), "tmp", dir.path("both.nc")});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.out, "--subtract and --divide exclude each other\n");
+  EXPECT_FALSE(fixture::exists(dir.path("both.nc")));
+}
+
 TEST(Anomfold, FewerThanTwelveRecordsWriteOnlyFillValues) {
   TempDir dir;
   fixture::write(dir.path("base.nc"), base_file());

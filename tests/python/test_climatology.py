@@ -1,5 +1,5 @@
 """climatology() and anomalies() against cdo's ymon operators and the
-climbase tool, bit for bit, eagerly and on Dask: series in three calendars
+climbase and anomfold tools, bit for bit, eagerly and on Dask: series in three calendars
 starting in several months, with a gap and missing cells; base periods and
 minimum counts of years; the refusals."""
 
@@ -17,6 +17,7 @@ import monthgrid.xarray as mgx
 
 CDO = shutil.which("cdo")
 CLIMBASE = os.environ.get("MONTHGRID_CLIMBASE")
+ANOMFOLD = os.environ.get("MONTHGRID_ANOMFOLD")
 needs_cdo = pytest.mark.skipif(CDO is None, reason="no cdo")
 MISSING = np.float32(-999.0)
 STATS = {"mean": "ymonmean", "std": "ymonstd", "std1": "ymonstd1",
@@ -153,6 +154,20 @@ def test_anomalies_equal_cdo(tmp_path):
             got = mgx.anomalies(ds["tas"], base["tas"], op)
             np.testing.assert_array_equal(tool_bits(got),
                                           reference.view(np.int32), op)
+            if ANOMFOLD is not None:
+                out = tmp_path / f"{op}.nc"
+                flags = {"subtract": ["--subtract"], "divide": ["--divide"],
+                         "add": []}[op]
+                run = subprocess.run([ANOMFOLD, *flags, "--by-date",
+                                      str(base_file), str(source), "tas",
+                                      str(out)], capture_output=True,
+                                     text=True)
+                assert run.returncode == 0, run.stdout
+                with netCDF4.Dataset(out) as nc:
+                    nc.set_auto_maskandscale(False)
+                    np.testing.assert_array_equal(
+                        np.asarray(nc["tas"][:]).view(np.int32),
+                        reference.view(np.int32), op)
             lazy = mgx.anomalies(ds["tas"].chunk({"lat": 3}), base["tas"], op)
             np.testing.assert_array_equal(tool_bits(lazy.compute()),
                                           tool_bits(got), op)

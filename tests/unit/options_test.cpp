@@ -36,6 +36,8 @@ constexpr terminal::Option OPTIONS[] = {
         .by_default("round"),
     terminal::value_option("--digit", "D", is_digit, "Digit should be 0 to 9",
                            "one digit"),
+    terminal::switch_option("--loudly", "says more")
+        .excludes("--quiet", "--loudly and --quiet exclude each other"),
 };
 
 constexpr terminal::ToolHelp TOOL =
@@ -60,7 +62,8 @@ TEST(OptionList, LabelsWordsContinuationsAndNotes) {
             "  --shape=round  a round one\n"
             "             over two lines\n"
             "  --shape=rectangular  a long word overflows the column\n"
-            "  --digit=D  one digit\n");
+            "  --digit=D  one digit\n"
+            "  --loudly   says more\n");
 }
 
 TEST(CommandLine, ValuesDefaultsAndTheFirstArgument) {
@@ -108,6 +111,11 @@ TEST(CommandLineDeathTest, RefusalsInTheirOrder) {
       {{"--shape=oval", "a", "b"}, "^Shape should be round or rectangular\n$"},
       {{"--quiet", "--shape=rectangular", "a", "b"},
        "^--quiet is an option of round\n$"},
+      // Exclusions come before belonging, in either order of the two.
+      {{"--shape=rectangular", "--quiet", "--loudly", "a", "b"},
+       "^--loudly and --quiet exclude each other\n$"},
+      {{"--loudly", "--quiet", "a", "b"},
+       "^--loudly and --quiet exclude each other\n$"},
       // A refusal of belonging comes before the count of arguments.
       {{"--shape=rectangular", "--quiet", "a"},
        "^--quiet is an option of round\n$"},

@@ -1,13 +1,13 @@
 // anomfold: adds a base climatology of twelve monthly grids to every year of
-// a monthly anomaly series and writes the sums as a new monthly grid file.
-// A cell that is missing (-999.0) in either input is missing in the result.
+// a monthly anomaly series and writes the sums as a new monthly grid file
+// (or, with --subtract and --divide, takes the anomalies of a series
+// against the base, or its quotients by it). A cell that is missing
+// (-999.0) in either input is missing in the result.
 // Stands on: the grid library, the ending layer, the file code, the terminal
 // code, the netCDF legacy C++ interface.
 #include <netcdfcpp.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,7 @@
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
 #include "terminal/progress.h"
+#include "tools/anomfold/fold.h"
 #include "tools/anomfold/months.h"
 #include "tools/anomfold/options.h"
 
@@ -45,60 +46,6 @@ void read_year(NcVar* var, const char* path, long first_record, Array3& stack,
   }
 }
 
-// The bits of a float and the float of given bits.
-std::uint32_t bits_of(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-float float_of(std::uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
-
-// All bits set where `condition` holds, none where it does not.
-std::uint32_t mask_of(bool condition) {
-  return 0u - static_cast<std::uint32_t>(condition);
-}
-
-// The bits of `when_set` where `mask` is set, of `otherwise` elsewhere.
-std::uint32_t choose(std::uint32_t mask, std::uint32_t when_set,
-                     std::uint32_t otherwise) {
-  return (when_set & mask) | (otherwise & ~mask);
-}
-
-// The bit that makes a not-a-number quiet, as the processor does when an
-// operation passes a signalling one on.
-constexpr std::uint32_t QUIET_BIT = 0x00400000u;
-
-// Month m of out = base + anom cell by cell, where neither input is
-// missing, and out's missing value in every other cell; every cell of the
-// month is written. The loop has no branch, so that the compiler runs it over
-// whole vectors of cells: every cell's sum is formed, and masks choose the bits
-// to store (a branch would let the compiler move the addition behind it, and
-// then it could not vectorise the loop):
-// - where either input is missing, the missing value;
-// - where the base value is not a number, that value, quieted: the
-//   processor passes on the first operand of a sum when both are not a
-//   number, and the compiler may swap the operands of the vectorised sum;
-// - elsewhere the single-precision sum base + anom.
-void add_month(const Array3& base, const Array3& anom, Array3& out, int m) {
-  const float* b = base.layers[m]->data;
-  const float* a = anom.layers[m]->data;
-  float* o = out.layers[m]->data;
-  const int n = out.layers[m]->size;
-  const std::uint32_t missing = bits_of(out.missing);
-  for (int k = 0; k < n; ++k) {
-    const float x = b[k];
-    const float y = a[k];
-    const std::uint32_t sum =
-        choose(mask_of(x != x), bits_of(x) | QUIET_BIT, bits_of(x + y));
-    o[k] = float_of(
-        choose(mask_of((x == MISSING) | (y == MISSING)), missing, sum));
-  }
-}
-
 // Writes records `first` to ntime - 1, the months of an incomplete last year
 // (or of a series shorter than a year), which get no sums: every cell is
 // missing. They are written like any other record, because the library does
@@ -111,27 +58,58 @@ void write_missing_records(NcVar* var, long first, long ntime, Array& grid) {
   }
 }
 
-// --by-date: adds to record t of the anomalies (0 <= t < ntime) the base
-// month of its own date, months[t], and writes the sum as record t. Each
-// record is read into, summed in and written from the stacks' layer of its
-// month, with the sums of every other run. Returns ntime.
-long fold_by_date(const Array3& base, NcVar* anom_var, NcVar* out_var,
-                  const std::vector<unsigned char>& months, Array3& anom,
-                  Array3& sum, long ntime, long nlon) {
-  if (static_cast<long>(months.size()) < ntime)
+// What both ways of folding share: the base, the anomaly variable and the
+// output variable, the stacks that every record passes through, the fold
+// and the grid.
+struct Folding {
+  const Array3* base;
+  NcVar* anom_var;
+  const char* anom_path;
+  NcVar* out_var;
+  Array3* anom;
+  Array3* sum;
+  anomfold::Fold fold;
+  long ntime;
+  long nlon;
+};
+
+// Without --by-date: folds each complete year of the anomalies, record
+// first + m with base month m, and returns the first record of no complete
+// year.
+long fold_by_year(const Folding& f) {
+  long first = 0;
+  for (; first + MONTHS <= f.ntime; first += MONTHS) {
+    read_year(f.anom_var, f.anom_path, first, *f.anom, f.nlon,
+              "Failed reading anomaly data");
+    // Each month is folded just before its rows are written, while they are
+    // still in the processor's cache; no cell depends on another month.
+    for (int m = 0; m < MONTHS; ++m) {
+      anomfold::fold_month(f.fold, *f.base, *f.anom, *f.sum, m);
+      gridfile::write_record(f.out_var, first + m, *f.sum->layers[m]);
+      terminal::update_progress(first + m + 1);
+    }
+  }
+  return first;
+}
+
+// --by-date: folds into record t of the anomalies (0 <= t < ntime) the base
+// month of its own date, months[t], and writes the result as record t. Each
+// record is read into, folded in and written from the stacks' layer of its
+// month. Returns ntime: every record is folded.
+long fold_by_date(const Folding& f, const std::vector<unsigned char>& months) {
+  if (static_cast<long>(months.size()) < f.ntime)
     fail("Failed reading anomaly data");
-  for (long t = 0; t < ntime; ++t) {
+  for (long t = 0; t < f.ntime; ++t) {
     const int m = months[static_cast<std::size_t>(t)];
-    for (int j = 0; j < anom.ny; ++j)
-      if (!gridfile::read_row(anom_var, t, j, nlon, anom.layers[m]->rows[j]))
+    for (int j = 0; j < f.anom->ny; ++j)
+      if (!gridfile::read_row(f.anom_var, t, j, f.nlon,
+                              f.anom->layers[m]->rows[j]))
         fail("Failed reading anomaly data");
-    add_month(base, anom, sum, m);
-    for (int j = 0; j < sum.ny; ++j)
-      if (!gridfile::write_row(out_var, t, j, nlon, sum.layers[m]->rows[j]))
-        fail("Failed writing data");
+    anomfold::fold_month(f.fold, *f.base, *f.anom, *f.sum, m);
+    gridfile::write_record(f.out_var, t, *f.sum->layers[m]);
     terminal::update_progress(t + 1);
   }
-  return ntime;
+  return f.ntime;
 }
 
 }  // namespace
@@ -205,22 +183,10 @@ int main(int argc, char** argv) {
   // reads and sums overwrite all of their cells.
   Array3 anom(nx, ny, MONTHS, 0.0f);
   Array3 sum(nx, ny, MONTHS, MISSING);
-  long first = 0;
-  // --by-date sums every record, and leaves no year for the loop.
-  if (options.by_date)
-    first = fold_by_date(base, anom_var, out.data, months.of_record, anom, sum,
-                         ntime, nlon);
-  for (; first + MONTHS <= ntime; first += MONTHS) {
-    read_year(anom_var, anom_path, first, anom, nlon,
-              "Failed reading anomaly data");
-    // Each month is added just before its rows are written, while they are
-    // still in the processor's cache; no cell depends on another month.
-    for (int m = 0; m < MONTHS; ++m) {
-      add_month(base, anom, sum, m);
-      gridfile::write_record(out.data, first + m, *sum.layers[m]);
-      terminal::update_progress(first + m + 1);
-    }
-  }
+  const Folding folding{&base, anom_var,     anom_path, out.data, &anom,
+                        &sum,  options.fold, ntime,     nlon};
+  const long first = options.by_date ? fold_by_date(folding, months.of_record)
+                                     : fold_by_year(folding);
   // The sums' first month is free once the years are written.
   write_missing_records(out.data, first, ntime, *sum.layers[0]);
   terminal::finish_progress();

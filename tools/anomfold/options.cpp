@@ -20,6 +20,8 @@ constexpr char ABOUT[] =
     "December.\n";
 
 constexpr char BY_DATE[] = "--by-date";
+constexpr char SUBTRACT[] = "--subtract";
+constexpr char DIVIDE[] = "--divide";
 constexpr char KEEP_TIME[] = "--keep-time";
 constexpr char KEEP_ATTRIBUTES[] = "--keep-attributes";
 
@@ -30,6 +32,13 @@ constexpr terminal::Option OPTIONS[] = {
         "whatever the first month, gaps or a last year cut\n"
         "short; a dated base by the months of its own\n"
         "dates"),
+    terminal::switch_option(SUBTRACT,
+                            "the anomalies: series - base, cell by cell,\n"
+                            "of the series given as <anomfile>"),
+    terminal::switch_option(DIVIDE,
+                            "series / base, cell by cell; -999.0 where the\n"
+                            "base is 0")
+        .excludes(SUBTRACT, "--subtract and --divide exclude each other"),
     terminal::switch_option(KEEP_TIME,
                             "the output's time axis is the anomaly file's:\n"
                             "values, units, calendar, bounds"),
@@ -49,6 +58,8 @@ Options read_command_line(int argc, char** argv) {
       terminal::read_command_line(argc, argv, HELP);
   Options options;
   options.by_date = line.given(BY_DATE);
+  if (line.given(SUBTRACT)) options.fold = Fold::subtract;
+  if (line.given(DIVIDE)) options.fold = Fold::divide;
   options.keep.time = line.given(KEEP_TIME);
   options.keep.attributes = line.given(KEEP_ATTRIBUTES);
   options.first = line.first;

@@ -5,12 +5,14 @@
 #define MONTHGRID_TOOLS_ANOMFOLD_OPTIONS_H
 
 #include "gridfile/kept.h"
+#include "tools/anomfold/fold.h"
 
 namespace anomfold {
 
 // What the command line asks for.
 struct Options {
-  bool by_date = false;  // --by-date: each record gets its own month's base
+  bool by_date = false;   // --by-date: each record gets its own month's base
+  Fold fold = Fold::add;  // --subtract, --divide
   gridfile::KeepOptions keep;  // --keep-time, --keep-attributes
   int first = 0;               // the index in argv of <basefile>
 };
