@@ -14,6 +14,7 @@
 #include "ending/ending.h"
 #include "grid/array.h"
 #include "gridfile/base_grid.h"
+#include "gridfile/data_var.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/kept.h"
@@ -51,13 +52,13 @@ constexpr char ABOUT[] =
 // Reads the twelve months of `var` starting at `first_record` into `stack`.
 // A failed read ends the run with `failure`, naming the type of a variable
 // of `path` not stored as float on standard error.
-void read_year(NcVar* var, const char* path, long first_record, Array3& stack,
-               long nlon, const char* failure) {
+void read_year(gridfile::DataVar& var, const char* path, long first_record,
+               Array3& stack, long nlon, const char* failure) {
   for (int m = 0; m < MONTHS; ++m)
     for (int j = 0; j < stack.ny; ++j)
-      if (!gridfile::read_row(var, first_record + m, j, nlon,
-                              stack.layers[m]->rows[j]))
-        gridfile::fail_reading(var, path, failure);
+      if (!gridfile::read_cells(var, first_record + m, j, nlon,
+                                stack.layers[m]->rows[j]))
+        gridfile::fail_reading(var.var, path, failure);
 }
 
 // The bits of a float and the float of given bits.
@@ -130,15 +131,15 @@ void write_missing_records(NcVar* var, long first, long ntime, Array& grid) {
 // month of its own date, months[t], and writes the sum as record t. Each
 // record is read into, summed in and written from the stacks' layer of its
 // month, with the sums of every other run. Returns ntime.
-long fold_by_date(const Array3& base, NcVar* anom_var, NcVar* out_var,
-                  const std::vector<unsigned char>& months, Array3& anom,
-                  Array3& sum, long ntime, long nlon) {
+long fold_by_date(const Array3& base, gridfile::DataVar& anom_var,
+                  NcVar* out_var, const std::vector<unsigned char>& months,
+                  Array3& anom, Array3& sum, long ntime, long nlon) {
   if (static_cast<long>(months.size()) < ntime)
     fail("Failed reading anomaly data");
   for (long t = 0; t < ntime; ++t) {
     const int m = months[static_cast<std::size_t>(t)];
     for (int j = 0; j < anom.ny; ++j)
-      if (!gridfile::read_row(anom_var, t, j, nlon, anom.layers[m]->rows[j]))
+      if (!gridfile::read_cells(anom_var, t, j, nlon, anom.layers[m]->rows[j]))
         fail("Failed reading anomaly data");
     add_month(base, anom, sum, m);
     for (int j = 0; j < sum.ny; ++j)
@@ -191,8 +192,10 @@ int main(int argc, char** argv) {
   NcVar* lat_var = grid.lat;
   NcVar* lon_var = grid.lon;
   gridfile::refuse_rotated(anom_file, grid, anom_path);
-  NcVar* base_var = gridfile::find_data_var(base_file, base_path, var_name);
-  NcVar* anom_var = gridfile::find_data_var(anom_file, anom_path, var_name);
+  gridfile::DataVar base_var =
+      gridfile::find_data_var(base_file, base_path, var_name);
+  gridfile::DataVar anom_var =
+      gridfile::find_data_var(anom_file, anom_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, MONTHS);
   const gridfile::Kept kept = gridfile::find_kept(
       anom_file, anom_path, var_name, options.keep, argc, argv);
@@ -201,11 +204,11 @@ int main(int argc, char** argv) {
       gridfile::define_layout(out_file, nlat, nlon, var_name, true, &kept);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before any data is read.
-  gridfile::refuse_other_than_three_dims(base_var, base_path);
-  gridfile::refuse_other_than_three_dims(anom_var, anom_path);
-  gridfile::refuse_transposed(base_var, base_path);
-  gridfile::refuse_transposed(anom_var, anom_path);
-  gridfile::refuse_smaller_base(base_var, base_path, nlat, nlon);
+  gridfile::refuse_other_than_three_dims(base_var.var, base_path);
+  gridfile::refuse_other_than_three_dims(anom_var.var, anom_path);
+  gridfile::refuse_transposed(base_file, base_var.var, base_path);
+  gridfile::refuse_transposed(anom_file, anom_var.var, anom_path);
+  gridfile::refuse_smaller_base(base_var.var, base_path, nlat, nlon);
 
   const int nx = static_cast<int>(nlon);
   const int ny = static_cast<int>(nlat);

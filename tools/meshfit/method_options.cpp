@@ -1,6 +1,9 @@
 // meshfit's --method and --min-coverage, and the planning of the cells.
-// Stands on: the grid library, the ending layer, the file code.
+// Stands on: the grid library, the ending layer, the file code, the netCDF
+// legacy C++ interface.
 #include "tools/meshfit/method_options.h"
+
+#include <netcdfcpp.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -63,8 +66,11 @@ void plan_cell_method(const NcFile& in, const gridfile::InputGrid& grid,
                       const GlobalGridPlan& plan, CellMethod& cells) {
   if (cells.choice.method == RemapMethod::bilinear) return;
   GridBounds bounds;
-  bounds.lon = gridfile::read_bounds(in, grid.lon, "lon", grid.nlon, path);
-  bounds.lat = gridfile::read_bounds(in, grid.lat, "lat", grid.nlat, path);
+  // The bounds of the coordinate variables as they are named.
+  bounds.lon =
+      gridfile::read_bounds(in, grid.lon, grid.lon->name(), grid.nlon, path);
+  bounds.lat =
+      gridfile::read_bounds(in, grid.lat, grid.lat->name(), grid.nlat, path);
   cells.options.min_coverage = cells.choice.min_coverage;
   cells.options.missing_value = gridfile::MISSING;
   if (const char* fault = plan_cell_remap(plan, cells.choice.method, stored_lon,
