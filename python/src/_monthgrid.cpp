@@ -19,6 +19,7 @@
 #include "grid/array.h"
 #include "grid/regrid_missing.h"
 #include "python/src/arguments.h"
+#include "python/src/cf_names.h"
 #include "python/src/source_plan.h"
 #include "python/src/target_grid.h"
 
@@ -276,5 +277,6 @@ PYBIND11_MODULE(_monthgrid, m) {
   m.def("rotate", rotate, grid, py::arg("shift"));
   bind_source_plan(m);
   bind_target_grid(m);
+  bind_cf_names(m);
   m.attr("__version__") = MONTHGRID_VERSION;
 }
