@@ -1,6 +1,6 @@
 // Finding and reading the CF bounds of a coordinate variable.
-// Stands on: the grid library, the ending layer, the netCDF C and legacy C++
-// interfaces.
+// Stands on: the grid library, the ending layer, the netCDF C and legacy
+// C++ interfaces.
 #include "gridfile/bounds.h"
 
 #include <netcdf.h>

@@ -84,6 +84,14 @@ int axis_variable(int ncid, CfAxis axis, int dim, bool layout_variable) {
   return along == 1 ? var : -1;
 }
 
+bool find_time_axis(int ncid, int& dim, int& var) {
+  const std::vector<int> dims = axis_dimensions(ncid, CfAxis::time);
+  if (dims.size() != 1) return false;
+  dim = dims[0];
+  var = axis_variable(ncid, CfAxis::time, dim, true);
+  return var >= 0;
+}
+
 GridDims grid_dimensions(int ncid) {
   GridDims dims;
   const std::vector<int> lat = axis_dimensions(ncid, CfAxis::latitude);

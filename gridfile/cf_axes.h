@@ -33,6 +33,12 @@ int axis_variable(int ncid, CfAxis axis, int dim, bool layout_variable);
 // Whether the attributes of variable `varid` say that it is `axis`.
 bool says_axis(int ncid, int varid, CfAxis axis);
 
+// The one time dimension of a file and its coordinate variable, as the
+// tools find them in their inputs (axis_variable with layout_variable):
+// "time" in the layout, "valid_time" with units "seconds since ..." in a
+// download. False when there is no such pair.
+bool find_time_axis(int ncid, int& dim, int& var);
+
 // The dimension `dim`'s name.
 std::string dimension_name(int ncid, int dim);
 

@@ -132,13 +132,26 @@ Form declaring(const char* name, std::function<double(long)> marker,
           }};
 }
 
+// Mid-month days of 2001, in `unit`s since 2001-01-01 (days or seconds):
+// dates that run January, February, ... as anomfold wants them.
+std::vector<double> months_of_2001(double unit) {
+  std::vector<double> t;
+  for (double day : {15, 45, 74, 105, 135, 166, 196, 227, 258, 288, 319, 349})
+    t.push_back(day * unit);
+  return t;
+}
+
 // The layout's values on axes renamed to `lat`, `lon`, `time`, with the
-// attributes `atts`, in netCDF-4 with `netcdf4`.
+// attributes `atts`, in netCDF-4 with `netcdf4`; the time values are
+// months_of_2001(`unit`).
 Form renamed(const char* name, const char* lat, const char* lon,
-             const char* time, std::vector<Att> atts, bool netcdf4 = false) {
+             const char* time, std::vector<Att> atts, bool netcdf4 = false,
+             double unit = 1) {
   return {name, [=](const std::string& path, int shift) {
             File f = fixture::monthly(kLat, kLon, kRecords, "tas",
                                       data(shift, unpacked, layout_missing));
+            f.var("time").type = NC_DOUBLE;
+            f.var("time").values = months_of_2001(unit);
             rename_axis(f, "lat", lat);
             rename_axis(f, "lon", lon);
             rename_axis(f, "time", time);
@@ -175,10 +188,11 @@ std::vector<Form> forms() {
       renamed("axes named XAX1, YAX1, T by their units", "YAX1", "XAX1", "T",
               {text("YAX1", "units", "degree_N"),
                text("XAX1", "units", "degrees_east"),
-               text("T", "units", "days since 2000-01-01")}),
+               text("T", "units", "days since 2001-01-01")}),
       renamed("latitude, longitude and valid_time", "latitude", "longitude",
               "valid_time",
-              {text("valid_time", "units", "seconds since 1970-01-01")}),
+              {text("valid_time", "units", "seconds since 2001-01-01")}, false,
+              86400),
       renamed("standard_name and axis", "j", "i", "t",
               {text("j", "standard_name", "latitude"), text("i", "axis", "X"),
                text("t", "standard_name", "time")}),
@@ -293,6 +307,40 @@ TEST(CfInputs, AnomfoldGivesTheBytesOfTheLayout) {
                         dir.path("b.nc"), say),
               want);
   }
+}
+
+// The dates of a time axis named otherwise: --by-date reads its months and
+// --keep-time keeps it, as they do for "time".
+TEST(CfInputs, AnomfoldReadsTheDatesOfATimeAxisNamedOtherwise) {
+  TempDir dir;
+  // Fourteen months from March 2001: mid-month days since 2001-01-01.
+  const std::vector<double> days = {74,  105, 135, 166, 196, 227, 258,
+                                    288, 319, 349, 380, 410, 439, 470};
+  const auto anomalies = [&](const char* time, const char* lat,
+                             const char* lon) {
+    File f = fixture::monthly(kLat, kLon, 14, "tas", fixture::ramp(448, 0, 1));
+    f.var("time").type = NC_DOUBLE;
+    f.var("time").values = days;
+    rename_axis(f, "time", time);
+    rename_axis(f, "lat", lat);
+    rename_axis(f, "lon", lon);
+    return f;
+  };
+  write_layout(dir.path("base.nc"), 0, forms()[0]);
+  fixture::write(dir.path("layout.nc"), anomalies("time", "lat", "lon"));
+  fixture::write(dir.path("raw.nc"),
+                 anomalies("valid_time", "latitude", "longitude"));
+  for (const char* file : {"layout.nc", "raw.nc"})
+    add_attributes(dir.path(file), {text(file[0] == 'r' ? "valid_time" : "time",
+                                         "units", "days since 2001-01-01")});
+  const std::string say = "Applying anomalies for tas";
+  auto run = [&](const char* anom, const char* out) {
+    return output_of(kAnomfold,
+                     {"--by-date", "--keep-time", dir.path("base.nc"),
+                      dir.path(anom), "tas", dir.path(out)},
+                     dir.path(out), say);
+  };
+  EXPECT_EQ(run("raw.nc", "b.nc"), run("layout.nc", "a.nc"));
 }
 
 // The base check on axes found by their attributes, in both files: a base
