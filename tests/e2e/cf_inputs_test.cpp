@@ -309,6 +309,80 @@ TEST(CfInputs, AnomfoldGivesTheBytesOfTheLayout) {
   }
 }
 
+// The refusals of the layout hold for axes found by their attributes: a
+// rotated pole (also named by a netCDF-4 string, which an earlier reader of
+// only classic text let through), a variable over (time, lon, lat) by the
+// file's own names, and two dimensions that say one axis.
+TEST(CfInputs, RefusalsHoldOnAxesFoundByAttributes) {
+  const auto rotated = [](bool string) {
+    return [=](const std::string& path) {
+      File f = fixture::monthly(kLat, kLon, 1, "tas", fixture::ramp(32, 0, 1));
+      rename_axis(f, "lat", "rlat");
+      rename_axis(f, "lon", "rlon");
+      f.netcdf4 = string;
+      fixture::write(path, f);
+      add_attributes(path,
+                     {text("rlat", "axis", "Y", string),
+                      text("rlat", "standard_name", "grid_latitude", string),
+                      text("rlon", "axis", "X", string)});
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> write;
+    std::string line;  // after "Regridding <path>", naming the file as @
+    int status;
+  } cases[] = {
+      {"rotated pole, classic text", rotated(false),
+       "Variable \"rlat\" of @ holds rotated-pole coordinates (standard_name "
+       "grid_latitude); the tools read only geographic latitude/longitude "
+       "grids",
+       1},
+      {"rotated pole, netCDF-4 strings", rotated(true),
+       "Variable \"rlat\" of @ holds rotated-pole coordinates (standard_name "
+       "grid_latitude); the tools read only geographic latitude/longitude "
+       "grids",
+       1},
+      {"over (time, longitude, latitude)",
+       [](const std::string& path) {
+         File f =
+             fixture::monthly(kLat, kLon, 1, "tas", fixture::ramp(32, 0, 1));
+         rename_axis(f, "lat", "latitude");
+         rename_axis(f, "lon", "longitude");
+         f.var("tas").dims = {"time", "longitude", "latitude"};
+         fixture::write(path, f);
+       },
+       "Variable \"tas\" of @ has the dimensions (time, longitude, "
+       "latitude); the tools read (time, lat, lon)",
+       1},
+      {"two latitudes",
+       [](const std::string& path) {
+         File f =
+             fixture::monthly(kLat, kLon, 1, "tas", fixture::ramp(32, 0, 1));
+         rename_axis(f, "lat", "y1");
+         f.dims.push_back({"y2", 4});
+         f.vars.push_back({"y2", NC_FLOAT, {"y2"}, kLat});
+         fixture::write(path, f);
+         add_attributes(path, {text("y1", "units", "degrees_north"),
+                               text("y2", "standard_name", "latitude")});
+       },
+       "File @ has more than one latitude dimension (y1, y2)", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.path("in.nc");
+    c.write(path);
+    const auto r =
+        fixture::run(kMeshfit, {"1.0", path, "tas", dir.path("out.nc")});
+    std::string line = c.line;
+    line.replace(line.find('@'), 1, path);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "Regridding " + path + "\n" + line + "\n");
+    EXPECT_FALSE(fixture::exists(dir.path("out.nc")));
+  }
+}
+
 // The dates of a time axis named otherwise: --by-date reads its months and
 // --keep-time keeps it, as they do for "time".
 TEST(CfInputs, AnomfoldReadsTheDatesOfATimeAxisNamedOtherwise) {
