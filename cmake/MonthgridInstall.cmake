@@ -37,7 +37,7 @@ install(TARGETS ending gridfile EXPORT monthgridFileTargets
 # writes <monthgrid/array.h>, a header of one line beside them.
 set(MONTHGRID_PUBLIC_HEADERS grid/array.h grid/global_grid.h
     grid/regrid_missing.h grid/target_grid.h grid/cell_edges.h
-    grid/conservative.h grid/nearest_cell.h grid/cell_remap.h
+    grid/conservative.h grid/nearest_cell.h grid/cell_remap.h grid/cf_names.h
     grid/climatology.h
     gridfile/gridfile.h gridfile/header_checks.h)
 foreach(header IN LISTS MONTHGRID_PUBLIC_HEADERS)

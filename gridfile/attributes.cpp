@@ -39,4 +39,15 @@ bool text_attribute(int ncid, int varid, const char* name, std::string& text) {
   return true;
 }
 
+bool number_attribute(int ncid, int varid, const char* name,
+                      std::vector<double>& values) {
+  nc_type type = NC_NAT;
+  std::size_t length = 0;
+  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR ||
+      !is_number_type(type) || length == 0)
+    return false;
+  values.resize(length);
+  return nc_get_att_double(ncid, varid, name, values.data()) == NC_NOERR;
+}
+
 }  // namespace gridfile

@@ -6,6 +6,7 @@
 #define MONTHGRID_GRIDFILE_ATTRIBUTES_H
 
 #include <string>
+#include <vector>
 
 namespace gridfile {
 
@@ -18,6 +19,12 @@ bool is_number_type(int type);
 // written with it, or the strings of a netCDF-4 string attribute joined by
 // a line break. False when there is no such attribute or it holds no text.
 bool text_attribute(int ncid, int varid, const char* name, std::string& text);
+
+// Every value of the numeric attribute `name` of variable `varid` in file
+// `ncid`, converted to double. False when there is no such attribute, it
+// holds no numbers or none at all.
+bool number_attribute(int ncid, int varid, const char* name,
+                      std::vector<double>& values);
 
 }  // namespace gridfile
 

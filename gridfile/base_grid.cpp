@@ -1,6 +1,8 @@
-// Stands on: the ending layer, the netCDF legacy C++ interface.
+// Stands on: the grid library, the ending layer, the netCDF C and legacy
+// C++ interfaces.
 #include "gridfile/base_grid.h"
 
+#include <netcdf.h>
 #include <netcdfcpp.h>
 
 #include <climits>
@@ -11,6 +13,9 @@
 #include <vector>
 
 #include "ending/ending.h"
+#include "grid/cf_names.h"
+#include "gridfile/attributes.h"
+#include "gridfile/cf_axes.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/lookup.h"
 
@@ -20,13 +25,27 @@ using ending::fail;
 
 namespace {
 
-// The one-dimensional numeric variable `name` of `file` and its length, or
-// nullptr.
-NcVar* axis_variable(NcFile& file, const char* name, long& length) {
-  NcVar* var = file.get_var(name);
-  if (var == nullptr || var->num_dims() != 1 || var->type() == ncChar)
+// The coordinate variable of `axis` in `file`, found as the tools find
+// their inputs' axes (or, in a file without such a dimension, the variable
+// of the layout's name, "lat" or "lon"), when it is a one-dimensional
+// numeric variable, with the length of its dimension in `length` and of
+// the axis dimension in `dim_length`; or nullptr.
+NcVar* one_dim_axis(NcFile& file, CfAxis axis, long& length, long& dim_length) {
+  const std::vector<int> dims = axis_dimensions(file.id(), axis);
+  int varid = -1;
+  if (dims.size() == 1) {
+    varid = axis_variable(file.id(), axis, dims[0], true);
+  } else if (dims.empty() && nc_inq_varid(file.id(), cf_rule(axis).layout_name,
+                                          &varid) != NC_NOERR) {
+    varid = -1;
+  }
+  if (varid < 0) return nullptr;
+  NcVar* var = file.get_var(varid);
+  if (var == nullptr || var->num_dims() != 1 ||
+      !is_number_type(static_cast<int>(var->type())))
     return nullptr;
   length = var->get_dim(0)->size();
+  dim_length = dims.empty() ? length : file.get_dim(dims[0])->size();
   return var;
 }
 
@@ -77,18 +96,16 @@ void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
   NcError quiet(NcError::silent_nonfatal);
 
   std::string base_lengths, anom_lengths;
-  for (const char* axis : {LAT, LON}) {
-    NcDim* dim = anom.get_dim(axis);
-    long anom_length = 0, base_length = 0;
-    NcVar* anom_var = axis_variable(anom, axis, anom_length);
-    NcVar* base_var = axis_variable(base, axis, base_length);
+  for (const CfAxis axis_kind : {CfAxis::latitude, CfAxis::longitude}) {
+    const char* axis = cf_rule(axis_kind).layout_name;
+    long anom_length = 0, base_length = 0, n = 0, base_dim = 0;
+    NcVar* anom_var = one_dim_axis(anom, axis_kind, anom_length, n);
+    NcVar* base_var = one_dim_axis(base, axis_kind, base_length, base_dim);
     // A grid beyond the containers' sizes is refused by the run itself; a
     // base axis shorter than the grid has no value for some of its cells.
-    if (dim == nullptr || anom_var == nullptr || base_var == nullptr ||
-        dim->size() > anom_length || dim->size() > INT_MAX ||
-        base_length < dim->size())
+    if (anom_var == nullptr || base_var == nullptr || n > anom_length ||
+        n > INT_MAX || base_length < n)
       continue;
-    const long n = dim->size();
     if (base_length != n) {
       const std::string separator = base_lengths.empty() ? "" : " and ";
       base_lengths += separator + std::to_string(base_length) + " " + axis;
@@ -125,7 +142,8 @@ void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
 
 void refuse_smaller_base(NcVar* base_var, const char* base_path, long nlat,
                          long nlon) {
-  if (base_var->num_dims() != 3 || is_transposed(base_var)) return;
+  // A variable over (time, lon, lat) is refused before this check.
+  if (base_var->num_dims() != 3) return;
   const std::string held = std::string("Base file ") + base_path + " holds ";
   const long records = base_var->get_dim(0)->size();
   if (records < MONTHS)

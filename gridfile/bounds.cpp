@@ -1,5 +1,6 @@
 // Finding and reading the CF bounds of a coordinate variable.
-// Stands on: the ending layer, the netCDF C and legacy C++ interfaces.
+// Stands on: the grid library, the ending layer, the netCDF C and legacy
+// C++ interfaces.
 #include "gridfile/bounds.h"
 
 #include <netcdf.h>
@@ -9,25 +10,12 @@
 #include <string>
 
 #include "ending/ending.h"
+#include "grid/cf_names.h"
+#include "gridfile/attributes.h"
 
 namespace gridfile {
 
 namespace {
-
-// The name in the text attribute "bounds" of variable `varid`, or "".
-std::string bounds_attribute(int ncid, int varid) {
-  nc_type type = NC_NAT;
-  std::size_t length = 0;
-  if (nc_inq_att(ncid, varid, "bounds", &type, &length) != NC_NOERR ||
-      type != NC_CHAR)
-    return "";
-  std::string text(length, '\0');
-  if (length > 0 &&
-      nc_get_att_text(ncid, varid, "bounds", &text[0]) != NC_NOERR)
-    return "";
-  // A text attribute may carry its terminating zero.
-  return text.substr(0, text.find('\0'));
-}
 
 bool has_shape(int ncid, int varid, long n) {
   int ndims = 0;
@@ -49,9 +37,10 @@ bool has_shape(int ncid, int varid, long n) {
 std::vector<double> read_bounds(const NcFile& file, NcVar* coord,
                                 const char* name, long n, const char* path) {
   const int ncid = file.id();
-  std::string bounds = bounds_attribute(ncid, coord->id());
+  std::string bounds;
+  if (!text_attribute(ncid, coord->id(), CF_BOUNDS, bounds)) bounds.clear();
   const bool named = !bounds.empty();
-  if (!named) bounds = std::string(name) + "_bnds";
+  if (!named) bounds = cf_default_bounds(name);
   int varid = -1;
   if (nc_inq_varid(ncid, bounds.c_str(), &varid) != NC_NOERR) {
     if (!named) return {};

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "grid/array.h"
+#include "grid/cf_names.h"
 #include "grid/regrid_missing.h"
 
 class NcFile;
@@ -34,8 +35,9 @@ inline constexpr char TIME[] = "time";
 // Attribute names and the text values of the coordinate attributes.
 inline constexpr char UNITS[] = "units";
 inline constexpr char LONG_NAME[] = "long_name";
-inline constexpr char MISSING_VALUE[] = "missing_value";
-inline constexpr char FILL_VALUE[] = "_FillValue";
+// (the missing-value attributes are the CF vocabulary's: grid/cf_names.h)
+inline constexpr const char* MISSING_VALUE = CF_MISSING_VALUE;
+inline constexpr const char* FILL_VALUE = CF_FILL_VALUE;
 inline constexpr char LAT_UNITS[] = "degrees_north";
 inline constexpr char LAT_LONG_NAME[] = "latitude";
 inline constexpr char LON_UNITS[] = "degrees_east";

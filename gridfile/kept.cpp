@@ -1,5 +1,6 @@
 // The input's time axis and attributes carried into an output.
-// Stands on: the ending layer, the netCDF C and legacy C++ interfaces.
+// Stands on: the grid library, the ending layer, the netCDF C and legacy
+// C++ interfaces.
 #include "gridfile/kept.h"
 
 #include <netcdf.h>
@@ -12,6 +13,7 @@
 
 #include "ending/ending.h"
 #include "gridfile/attributes.h"
+#include "gridfile/cf_axes.h"
 #include "gridfile/gridfile.h"
 
 namespace gridfile {
@@ -163,10 +165,8 @@ Kept find_kept(const NcFile& in, const char* path, const char* var_name,
   int time_dim = -1;
   int varid = -1;
   Shape time;
-  if (nc_inq_dimid(ncid, TIME, &time_dim) != NC_NOERR ||
-      nc_inq_varid(ncid, TIME, &varid) != NC_NOERR ||
-      !shape_of(ncid, varid, time) || time.ndims != 1 ||
-      time.dims[0] != time_dim)
+  if (!find_time_axis(ncid, time_dim, varid) || !shape_of(ncid, varid, time) ||
+      time.ndims != 1 || time.dims[0] != time_dim)
     fail(std::string("Variable \"time\" of ") + path +
          " is not one-dimensional over the dimension \"time\": --keep-time "
          "cannot keep it");

@@ -1,8 +1,8 @@
 // Lookups of names in a file through the tools' own checks first, the
 // checks of a data variable's dimensions and of rotated-pole coordinates,
-// the reason a file does not open, the stored type behind a failed read,
-// and the note on a declared missing value other than -999.0.
-// Stands on: the ending layer, the netCDF C and legacy C++ interfaces, POSIX.
+// the reason a file does not open and the stored type behind a failed read.
+// Stands on: the grid library, the ending layer, the netCDF C and legacy C++
+// interfaces, POSIX.
 #include "gridfile/lookup.h"
 
 #include <netcdf.h>
@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "ending/ending.h"
+#include "grid/cf_names.h"
+#include "gridfile/attributes.h"
+#include "gridfile/cf_axes.h"
+#include "gridfile/data_var.h"
 #include "gridfile/gridfile.h"
 
 namespace gridfile {
@@ -50,27 +54,6 @@ namespace {
   fail(std::string("File ") + path + lacks, NOT_IN_LAYOUT);
 }
 
-// The value to name in the note for the attribute `att` of variable `varid`:
-// false when the variable has no such attribute, it holds no number, or all
-// its values are -999.0 in single precision.
-bool declared_other_missing(int ncid, int varid, const char* att,
-                            double& value) {
-  nc_type type = NC_NAT;
-  std::size_t length = 0;
-  if (nc_inq_att(ncid, varid, att, &type, &length) != NC_NOERR ||
-      type == NC_CHAR || type == NC_STRING || length == 0)
-    return false;
-  std::vector<double> values(length);
-  if (nc_get_att_double(ncid, varid, att, values.data()) != NC_NOERR)
-    return false;
-  for (double v : values)
-    if (to_single(v) != MISSING) {
-      value = v;
-      return true;
-    }
-  return false;
-}
-
 // Ends the run with "File <path> cannot be opened: <reason>" and status
 // NOT_IN_LAYOUT unless `file`, opened from `path`, is valid. The reason is
 // "no such file", "no permission to read it", "it is a directory", "not a
@@ -82,50 +65,46 @@ void refuse_unopened(const NcFile& file, const char* path) {
          NOT_IN_LAYOUT);
 }
 
-// The dimension `name` of `file`, opened from `path`, after
-// refuse_unopened. Ends the run with "File <path> has no dimension
-// "<name>"" and status NOT_IN_LAYOUT when the file has none.
-NcDim* find_dim(const NcFile& file, const char* path, const char* name) {
+// The one dimension of `axis` in `file`, opened from `path`, after
+// refuse_unopened. Ends the run with "File <path> has no dimension "lat""
+// (the layout's name of the axis) or "File <path> has more than one
+// latitude dimension (<a>, <b>)" and status NOT_IN_LAYOUT.
+int find_dim(const NcFile& file, const char* path, CfAxis axis) {
   refuse_unopened(file, path);
-  int dimid = -1;
-  if (nc_inq_dimid(file.id(), name, &dimid) != NC_NOERR)
-    refuse_missing(path, std::string(" has no dimension \"") + name + "\"");
-  return file.get_dim(name);
+  const CfAxisRule& rule = cf_rule(axis);
+  const std::vector<int> dims = axis_dimensions(file.id(), axis);
+  if (dims.empty())
+    refuse_missing(
+        path, std::string(" has no dimension \"") + rule.layout_name + "\"");
+  if (dims.size() > 1) {
+    std::string names;
+    for (int d : dims)
+      names += (names.empty() ? "" : ", ") + dimension_name(file.id(), d);
+    refuse_missing(path, std::string(" has more than one ") + rule.word +
+                             " dimension (" + names + ")");
+  }
+  return dims[0];
 }
 
-// The same for a variable: "File <path> has no variable "<name>"".
+// The coordinate variable of dimension `dim` as `axis`. Ends the run with
+// "File <path> has no variable "<dimension>"" and status NOT_IN_LAYOUT
+// when the file has none.
+NcVar* find_axis_var(const NcFile& file, const char* path, CfAxis axis,
+                     int dim) {
+  const int var = axis_variable(file.id(), axis, dim, true);
+  if (var < 0)
+    refuse_missing(
+        path, " has no variable \"" + dimension_name(file.id(), dim) + "\"");
+  return file.get_var(var);
+}
+
+// A variable: "File <path> has no variable "<name>"".
 NcVar* find_var(const NcFile& file, const char* path, const char* name) {
   refuse_unopened(file, path);
   int varid = -1;
   if (nc_inq_varid(file.id(), name, &varid) != NC_NOERR)
     refuse_missing(path, std::string(" has no variable \"") + name + "\"");
   return file.get_var(name);
-}
-
-// Prints one line on standard error when `var` declares a "missing_value"
-// or "_FillValue" other than -999.0 (a value that a float cell would not
-// hold as -999.0): the tools take only -999.0 as missing, and the cells of
-// such a value pass for data. The line names the variable, the file, the
-// attributes and their values, and the README's section that turns such
-// cells into -999.0. Attributes that hold no number are passed over.
-void note_declared_missing(const NcFile& file, NcVar* var, const char* path) {
-  std::string declared;
-  for (const char* att : {MISSING_VALUE, FILL_VALUE}) {
-    double value = 0;
-    if (!declared_other_missing(file.id(), var->id(), att, value)) continue;
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    declared +=
-        (declared.empty() ? "" : " and ") + std::string(att) + " " + text;
-  }
-  if (declared.empty()) return;
-  const std::string line =
-      std::string("Note: variable \"") + var->name() + "\" of " + path +
-      " declares " + declared +
-      ", but only -999.0 counts as missing; see \"Bringing your files into "
-      "the layout\" in the README to turn such cells into -999.0\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
 }
 
 // Ends the run with "Variable "<name>" of <path> has the dimensions
@@ -140,20 +119,21 @@ void note_declared_missing(const NcFile& file, NcVar* var, const char* path) {
 
 }  // namespace
 
-NcVar* find_data_var(const NcFile& file, const char* path, const char* name) {
-  NcVar* var = find_var(file, path, name);
-  note_declared_missing(file, var, path);
-  return var;
+DataVar find_data_var(const NcFile& file, const char* path, const char* name) {
+  return describe_data_var(file.id(), find_var(file, path, name));
 }
 
 InputGrid find_grid(const NcFile& file, const char* path) {
   InputGrid grid{};
-  grid.nlat = find_dim(file, path, LAT)->size();
-  grid.nlon = find_dim(file, path, LON)->size();
-  grid.time = find_dim(file, path, TIME);
-  grid.lat = find_var(file, path, LAT);
-  grid.lon = find_var(file, path, LON);
-  find_var(file, path, TIME);
+  const int lat = find_dim(file, path, CfAxis::latitude);
+  const int lon = find_dim(file, path, CfAxis::longitude);
+  const int time = find_dim(file, path, CfAxis::time);
+  grid.nlat = file.get_dim(lat)->size();
+  grid.nlon = file.get_dim(lon)->size();
+  grid.time = file.get_dim(time);
+  grid.lat = find_axis_var(file, path, CfAxis::latitude, lat);
+  grid.lon = find_axis_var(file, path, CfAxis::longitude, lon);
+  find_axis_var(file, path, CfAxis::time, time);
   return grid;
 }
 
@@ -161,35 +141,28 @@ void refuse_other_than_three_dims(NcVar* var, const char* path) {
   if (var->num_dims() != 3) refuse_dimensions(var, path);
 }
 
-bool is_transposed(NcVar* var) {
+bool is_transposed(const NcFile& file, NcVar* var) {
   if (var->num_dims() != 3) return false;
+  const GridDims axes = grid_dimensions(file.id());
   int lat = -1, lon = -1;
   for (int k = 0; k < 3; ++k) {
-    const std::string name = var->get_dim(k)->name();
-    if (name == LAT) lat = k;
-    if (name == LON) lon = k;
+    const int dim = var->get_dim(k)->id();
+    if (dim == axes.lat) lat = k;
+    if (dim == axes.lon) lon = k;
   }
   return lat >= 0 && lon >= 0 && (lat != 1 || lon != 2);
 }
 
-void refuse_transposed(NcVar* var, const char* path) {
-  if (is_transposed(var)) refuse_dimensions(var, path);
+void refuse_transposed(const NcFile& file, NcVar* var, const char* path) {
+  if (is_transposed(file, var)) refuse_dimensions(var, path);
 }
 
 void refuse_rotated(const NcFile& file, const InputGrid& grid,
                     const char* path) {
   for (NcVar* var : {grid.lat, grid.lon}) {
-    char name[NC_MAX_NAME + 1] = "";
-    std::size_t length = 0;
-    nc_type type = NC_NAT;
-    if (nc_inq_att(file.id(), var->id(), "standard_name", &type, &length) !=
-            NC_NOERR ||
-        type != NC_CHAR || length > NC_MAX_NAME ||
-        nc_get_att_text(file.id(), var->id(), "standard_name", name) !=
-            NC_NOERR)
-      continue;
-    const std::string standard_name(name, length);
-    if (standard_name == "grid_latitude" || standard_name == "grid_longitude")
+    std::string standard_name;
+    if (text_attribute(file.id(), var->id(), "standard_name", standard_name) &&
+        cf_is_rotated_name(standard_name))
       fail(std::string("Variable \"") + var->name() + "\" of " + path +
            " holds rotated-pole coordinates (standard_name " + standard_name +
            "); the tools read only geographic latitude/longitude grids");
@@ -197,35 +170,12 @@ void refuse_rotated(const NcFile& file, const InputGrid& grid,
 }
 
 void fail_reading(NcVar* var, const char* path, const char* line) {
-  const char* type = nullptr;
-  switch (var->type()) {
-    case ncByte:
-      type = "byte";
-      break;
-    case ncChar:
-      type = "char";
-      break;
-    case ncShort:
-      type = "short";
-      break;
-    case ncInt:
-      type = "int";
-      break;
-    case ncDouble:
-      type = "double";
-      break;
-    case ncFloat:
-      break;
-    default:
-      type = "a type other than float";
-      break;
-  }
-  if (type != nullptr) {
-    const std::string note =
-        std::string(path) + ": variable \"" + var->name() + "\" is stored as " +
-        type +
-        ", and the tools read float: see \"Bringing your files into the "
-        "layout\" in the README\n";
+  // The class interface gives the C library's type code.
+  const int type = static_cast<int>(var->type());
+  if (!is_number_type(type)) {
+    const std::string note = std::string(path) + ": variable \"" + var->name() +
+                             "\" is stored as " + type_name(type) +
+                             ", which holds no numbers\n";
     std::fputs(note.c_str(), stderr);
     std::fflush(stderr);
   }

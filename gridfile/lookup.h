@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "gridfile/data_var.h"
+
 class NcDim;
 class NcFile;
 class NcVar;
@@ -24,28 +26,29 @@ namespace gridfile {
 // name that the tool looks up.
 inline constexpr int NOT_IN_LAYOUT = 3;
 
-// The variable `name` of `file`, opened from `path`, for the data of a run.
+// The variable `name` of `file`, opened from `path`, for the data of a run,
+// with the missing values that it declares and its packing (data_var.h).
 // Ends the run with "File <path> cannot be opened: <reason>" (the reason
 // "no such file", "no permission to read it", "it is a directory", "not a
 // netCDF file", or else the netCDF library's own text) or "File <path> has
-// no variable "<name>"", and status NOT_IN_LAYOUT. Prints one line on
-// standard error when the variable declares a "missing_value" or
-// "_FillValue" other than -999.0 (a value that a float cell would not hold
-// as -999.0): the tools take only -999.0 as missing, and the cells of such
-// a value pass for data. The line names the variable, the file, the
-// attributes and their values, and the README's section that turns such
-// cells into -999.0.
-NcVar* find_data_var(const NcFile& file, const char* path, const char* name);
+// no variable "<name>"", and status NOT_IN_LAYOUT.
+DataVar find_data_var(const NcFile& file, const char* path, const char* name);
 
-// What anomfold and meshfit look up in the monthly grid file that gives
-// them the grid, in this order: the dimensions "lat", "lon" and "time",
-// then the variables "lat", "lon" and "time". The variable "time" must
-// exist, but its values are never read. The refusals are those of
-// find_data_var, with "File <path> has no dimension "<name>"" for a
-// missing dimension.
+// What anomfold and meshfit look up in the file that gives them the grid,
+// in this order: the latitude, longitude and time dimensions, then their
+// coordinate variables, each found by its name or its CF attributes
+// (cf_axes.h: "lat", "lon" and "time" in the layout; "latitude",
+// "valid_time" or "Y" with units degrees_north elsewhere). Of a dimension
+// named as in the layout the variable of that name is taken whatever its
+// shape; its values are read later, and those of time never. The refusals
+// are those of find_data_var, with "File <path> has no dimension "lat""
+// ("lon", "time") for an axis not found, "File <path> has more than one
+// latitude dimension (<a>, <b>)" for an axis found twice, and "File
+// <path> has no variable "<dimension>"" for a dimension without
+// coordinate values.
 struct InputGrid {
-  long nlat;    // the length of "lat"
-  long nlon;    // the length of "lon"
+  long nlat;    // the length of the latitude dimension
+  long nlon;    // the length of the longitude dimension
   NcDim* time;  // the record dimension, whose length is read when needed
   NcVar* lat;   // latitude of each row
   NcVar* lon;   // longitude of each column
@@ -58,22 +61,24 @@ InputGrid find_grid(const NcFile& file, const char* path);
 // position as (record, row, column).
 void refuse_other_than_three_dims(NcVar* var, const char* path);
 
-// Whether the three dimensions of `var` include dimensions named "lat"
-// and "lon" anywhere but as its second and third: a variable stored over
-// (time, lon, lat), which read by position would come out transposed.
-bool is_transposed(NcVar* var);
+// Whether the three dimensions of `var`, of `file`, include its latitude
+// and longitude dimensions (as find_grid finds them) anywhere but as its
+// second and third: a variable stored over (time, lon, lat), which read by
+// position would come out transposed.
+bool is_transposed(const NcFile& file, NcVar* var);
 
 // Ends the run with status 1 and "Variable "<name>" of <path> has the
 // dimensions (time, lon, lat); the tools read (time, lat, lon)" (naming its
-// own dimensions) when is_transposed(var). Dimensions of other names are
-// taken by position.
-void refuse_transposed(NcVar* var, const char* path);
+// own dimensions) when is_transposed(file, var). Dimensions that are no
+// axis of the file are taken by position.
+void refuse_transposed(const NcFile& file, NcVar* var, const char* path);
 
 // Ends the run with status 1 and "Variable "<lat>" of <path> holds
 // rotated-pole coordinates (standard_name grid_latitude); the tools read
 // only geographic latitude/longitude grids" when the standard_name of the
-// grid's "lat" or "lon" variable is grid_latitude or grid_longitude: read
-// as geographic, such coordinates would put every value in another place.
+// grid's latitude or longitude variable marks a rotated pole
+// (cf_is_rotated_name): read as geographic, such coordinates would put
+// every value in another place.
 void refuse_rotated(const NcFile& file, const InputGrid& grid,
                     const char* path);
 
@@ -83,9 +88,8 @@ void refuse_rotated(const NcFile& file, const InputGrid& grid,
 std::string open_failure(const char* path, bool for_writing);
 
 // Ends the run with `line` and status 1, after one line on standard error
-// when `var` of `path` is not stored as float ("<path>: variable "<name>"
-// is stored as double, and the tools read float: see "Bringing your files
-// into the layout" in the README"), the cause of a failed row read.
+// when `var` of `path` holds no numbers ("<path>: variable "<name>" is
+// stored as char, which holds no numbers"), the cause of a failed row read.
 [[noreturn]] void fail_reading(NcVar* var, const char* path, const char* line);
 
 }  // namespace gridfile

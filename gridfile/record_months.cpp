@@ -1,5 +1,6 @@
 // The months of a file's records, and anomfold's checks of them.
-// Stands on: the ending layer, the netCDF C and legacy C++ interfaces.
+// Stands on: the grid library, the ending layer, the netCDF C and legacy
+// C++ interfaces.
 #include "gridfile/record_months.h"
 
 #include <netcdf.h>
@@ -12,6 +13,7 @@
 
 #include "ending/ending.h"
 #include "gridfile/attributes.h"
+#include "gridfile/cf_axes.h"
 #include "gridfile/gridfile.h"
 
 namespace gridfile {
@@ -99,8 +101,7 @@ RecordTimes read_record_times(const NcFile& file) {
   const int ncid = file.id();
   int varid = -1;
   int record_dim = -1;
-  if (nc_inq_varid(ncid, TIME, &varid) != NC_NOERR ||
-      nc_inq_dimid(ncid, TIME, &record_dim) != NC_NOERR ||
+  if (!find_time_axis(ncid, record_dim, varid) ||
       nc_inq_dimlen(ncid, record_dim, &times.records) != NC_NOERR)
     return times;
   nc_type type = NC_NAT;

@@ -11,29 +11,43 @@ from collections import namedtuple
 import numpy as np
 import xarray as xr
 
-# What marks an axis: the dimension names, and the CF attributes of a
-# coordinate (standard_name, the units' spellings, axis).
+from . import _monthgrid
+
+# What marks an axis, as the grid library's CF vocabulary gives it (the
+# file code of the tools reads files by the same rules): the dimension
+# names, and the CF attributes of a coordinate (standard_name, the units'
+# spellings, axis). keyword is the argument of to_grid that names it.
 Rule = namedtuple("Rule", "word keyword names standard_name units axis")
 
-LATITUDE = Rule(
-    "latitude", "lat", ("lat", "latitude"), "latitude",
-    ("degrees_north", "degree_north", "degree_n", "degrees_n", "degreen",
-     "degreesn"), "Y")
-LONGITUDE = Rule(
-    "longitude", "lon", ("lon", "longitude"), "longitude",
-    ("degrees_east", "degree_east", "degree_e", "degrees_e", "degreee",
-     "degreese"), "X")
+
+def _rule(word, keyword):
+    r = _monthgrid.cf_rule(word)
+    return Rule(word, keyword, r["names"], r["standard_name"], r["units"],
+                r["axis"])
+
+
+LATITUDE = _rule("latitude", "lat")
+LONGITUDE = _rule("longitude", "lon")
 
 # The dimension and the name of the coordinate that holds its values.
 Axis = namedtuple("Axis", "dim coord")
 
 
+def _text(attrs, key):
+    return str(attrs.get(key, ""))
+
+
 def _says(coord, rule):
     """Whether the CF attributes of a coordinate name the rule's axis."""
     attrs = coord.attrs
-    return (str(attrs.get("standard_name", "")).lower() == rule.standard_name
-            or str(attrs.get("units", "")).lower() in rule.units
-            or str(attrs.get("axis", "")).upper() == rule.axis)
+    return _monthgrid.cf_attributes_say(
+        rule.word, _text(attrs, "standard_name"), _text(attrs, "units"),
+        _text(attrs, "axis"))
+
+
+def _named(dim, rule):
+    """Whether a dimension's name says the rule's axis."""
+    return _monthgrid.cf_names_axis(rule.word, str(dim))
 
 
 def _variables(obj):
@@ -55,10 +69,9 @@ def _coordinate_of(obj, dim, rule):
     return along[0] if len(along) == 1 else None
 
 
-# What a rotated or curvilinear grid shows: the standard names of
-# rotated-pole axes and the grid_mapping_name of a rotated pole.
-ROTATED_NAMES = ("grid_latitude", "grid_longitude")
-ROTATED_MAPPING = "rotated_latitude_longitude"
+# What a rotated grid shows: the grid_mapping_name of a rotated pole (and
+# the standard names of its axes, _monthgrid.cf_is_rotated_name).
+ROTATED_MAPPING = _monthgrid.CF_ROTATED_MAPPING
 
 
 def _geographic_only(what):
@@ -70,7 +83,7 @@ def _geographic_dim(obj, dim):
     """Whether dim is named as a latitude or longitude, or has a coordinate
     whose attributes say that it is one."""
     for rule in (LATITUDE, LONGITUDE):
-        if str(dim).lower() in rule.names or (
+        if _named(dim, rule) or (
                 dim in obj.coords and _says(obj.coords[dim], rule)):
             return True
     return False
@@ -85,7 +98,8 @@ def refuse_non_geographic(obj, what):
     for name, var in _variables(obj):
         attrs = var.attrs
         standard_name = str(attrs.get("standard_name", "")).lower()
-        if standard_name in ROTATED_NAMES and set(var.dims) <= dims:
+        if (_monthgrid.cf_is_rotated_name(standard_name)
+                and set(var.dims) <= dims):
             raise ValueError(_geographic_only(
                 f"{what} holds rotated-pole coordinates ({name!r} has the "
                 f"standard_name {standard_name!r})"))
@@ -99,8 +113,10 @@ def refuse_non_geographic(obj, what):
                 or any(_geographic_dim(obj, d) for d in var.dims)):
             continue
         for rule in (LATITUDE, LONGITUDE):
-            if (standard_name == rule.standard_name
-                    or str(attrs.get("units", "")).lower() in rule.units):
+            # The standard_name or the units: an axis attribute alone does
+            # not make two-dimensional coordinates.
+            if _monthgrid.cf_attributes_say(rule.word, standard_name,
+                                            _text(attrs, "units"), ""):
                 raise ValueError(_geographic_only(
                     f"{what} holds two-dimensional {rule.word}s ({name!r} "
                     f"over {var.dims}: a rotated or curvilinear grid)"))
@@ -132,7 +148,11 @@ def find_axis(obj, rule, given, what):
                 f"{given!r}); its dimensions are {dims}")
         found = [given]
     else:
-        found = [d for d in dims if str(d).lower() in rule.names]
+        # The name that the monthly grid file gives the axis first, as the
+        # tools read their inputs, then the other names of the vocabulary.
+        found = [d for d in dims if str(d) == rule.names[0]]
+        if not found:
+            found = [d for d in dims if _named(d, rule)]
         if not found:
             found = list(dict.fromkeys(
                 c.dims[0] for _, c in _variables(obj)

@@ -53,8 +53,10 @@ def _bounds(obj, axis):
     a variable "<coordinate>_bnds" when obj holds one."""
     coord = obj[axis.coord]
     # xarray's decode_coords="all" moves the attribute into the encoding.
-    named = coord.attrs.get("bounds", coord.encoding.get("bounds"))
-    name = named if named is not None else f"{axis.coord}_bnds"
+    key = _monthgrid.CF_BOUNDS
+    named = coord.attrs.get(key, coord.encoding.get(key))
+    name = (named if named is not None else
+            _monthgrid.cf_default_bounds(str(axis.coord)))
     held = obj.variables if isinstance(obj, xr.Dataset) else obj.coords
     if name not in held:
         if named is not None:

@@ -19,7 +19,7 @@ from ._methods import (EXTRAPOLATE, PROPAGATE, _bounds, _check_method,
 # The attributes under which an undecoded variable names its missing values,
 # and the encoding that the result keeps so that to_netcdf marks its missing
 # cells as the source file did.
-MISSING_KEYS = ("_FillValue", "missing_value")
+MISSING_KEYS = _monthgrid.CF_MISSING_KEYS
 
 
 def _check_object(obj, name):

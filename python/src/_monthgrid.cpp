@@ -19,6 +19,7 @@
 #include "grid/array.h"
 #include "grid/regrid_missing.h"
 #include "python/src/arguments.h"
+#include "python/src/cf_names.h"
 #include "python/src/climatology.h"
 #include "python/src/source_plan.h"
 #include "python/src/target_grid.h"
@@ -278,5 +279,6 @@ PYBIND11_MODULE(_monthgrid, m) {
   bind_source_plan(m);
   bind_target_grid(m);
   bind_climatology(m);
+  bind_cf_names(m);
   m.attr("__version__") = MONTHGRID_VERSION;
 }

@@ -415,8 +415,8 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
       File f =
           std::string(file) == "base.nc" ? base_file(months) : anom_file(24);
       f.var("tmp").type = type;
-      for (double& v : f.var("tmp").values)
-        if (std::isnan(v)) v = 0;
+      // Text takes no numbers: the variable is defined, but not written.
+      f.var("tmp").values.clear();
       fixture::write(d.path(file), f);
     };
   };
@@ -436,20 +436,14 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
        1,
        usage,
        "anomfold: options go before <basefile>\n"},
-      {"base stored as double",
-       retype("base.nc", NC_DOUBLE, 12),
+      // Numbers of any type are read (formats_test.cpp); text is not.
+      {"base stored as text",
+       retype("base.nc", NC_CHAR, 12),
        {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
        1,
        applying + "Failed reading base data\n",
-       "@base.nc: variable \"tmp\" is stored as double, and the tools read "
-       "float: see \"Bringing your files into the layout\" in the README\n"},
-      {"anomaly stored as short",
-       retype("anom.nc", NC_SHORT, 12),
-       {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
-       1,
-       applying + "Failed reading anomaly data\n",
-       "@anom.nc: variable \"tmp\" is stored as short, and the tools read "
-       "float: see \"Bringing your files into the layout\" in the README\n"},
+       "@base.nc: variable \"tmp\" is stored as char, which holds no "
+       "numbers\n"},
       // A base smaller than the anomaly grid, or of fewer than twelve
       // months, is refused before anything is read.
       {"base of eleven fixed months",

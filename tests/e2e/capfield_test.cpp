@@ -360,18 +360,20 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
        nullptr,
        {"@f.nc", "lat", "max", "0"},
        "Variable lathas wrong number of dimensions (should be 3)\n"},
-      {"stored as double",
-       with([](File& f) { f.var("tmp").type = NC_DOUBLE; }),
+      {"stored as text",
+       with([](File& f) {
+         f.var("tmp").type = NC_CHAR;
+         f.var("tmp").values.clear();  // text takes no numbers
+       }),
        {"@f.nc", "tmp", "max", "0"},
        "Failed to read data!\n",
-       "@f.nc: variable \"tmp\" is stored as double, and the tools read float: "
-       "see \"Bringing your files into the layout\" in the README\n"},
+       "@f.nc: variable \"tmp\" is stored as char, which holds no numbers\n"},
+      // A clamp in place cannot keep packed or integer values exact.
       {"stored as short",
        with([](File& f) { f.var("tmp").type = NC_SHORT; }),
        {"@f.nc", "tmp", "min", "0"},
-       "Failed to read data!\n",
-       "@f.nc: variable \"tmp\" is stored as short, and the tools read float: "
-       "see \"Bringing your files into the layout\" in the README\n"},
+       "Variable \"tmp\" of @f.nc is stored as short: capfield clamps only "
+       "float and double variables in place\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -143,7 +143,7 @@ const std::string kEarlier = "an earlier result, not to be lost\n";
 TEST(Endings, FailureLeavesTheOutputAsItWas) {
   const struct {
     const char* name;
-    bool double_data;  // anom.nc's data stored as double
+    bool text_data;  // anom.nc's data stored as text, which cannot be read
     const char* var;
     int status;
     const char* second_line;  // after the progress line; nullptr: the
@@ -158,9 +158,10 @@ TEST(Endings, FailureLeavesTheOutputAsItWas) {
       SCOPED_TRACE(std::string(name_of(tool)) + ": " + f.name);
       TempDir dir;
       fixture::write_base_and_anomalies(dir);
-      if (f.double_data) {
+      if (f.text_data) {
         File anom = fixture::ten_degree_series(24);
-        anom.var("tas").type = NC_DOUBLE;
+        anom.var("tas").type = NC_CHAR;
+        anom.var("tas").values.clear();
         fixture::write(dir.path("anom.nc"), anom);
       }
       const std::string out = dir.path("out.nc");

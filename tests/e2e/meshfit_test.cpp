@@ -293,7 +293,10 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
     };
   };
   auto retype = [](nc_type type) {
-    return [=](File& f) { f.var("tmp").type = type; };
+    return [=](File& f) {
+      f.var("tmp").type = type;
+      f.var("tmp").values.clear();  // text takes no numbers
+    };
   };
   const std::vector<std::string> run = {"0.5", "@in.nc", "tmp", "@out.nc"};
   const std::string usage = "Usage: meshfit <res> <infile> <var> <outfile>\n";
@@ -391,14 +394,11 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
        {"1.0", "@in.nc", "time", "@out.nc"},
        3,
        regridding + "..."},
-      {"data stored as double", retype(NC_DOUBLE), run, 1,
+      // Numbers of any type are read (formats_test.cpp); text is not.
+      {"data stored as text", retype(NC_CHAR), run, 1,
        regridding + "Failed reading data\n", false,
-       "@in.nc: variable \"tmp\" is stored as double, and the tools read "
-       "float: see \"Bringing your files into the layout\" in the README\n"},
-      {"data stored as short", retype(NC_SHORT), run, 1,
-       regridding + "Failed reading data\n", false,
-       "@in.nc: variable \"tmp\" is stored as short, and the tools read "
-       "float: see \"Bringing your files into the layout\" in the README\n"},
+       "@in.nc: variable \"tmp\" is stored as char, which holds no "
+       "numbers\n"},
       {"output is the input",
        nullptr,
        {"0.5", "@in.nc", "tmp", "@in.nc"},

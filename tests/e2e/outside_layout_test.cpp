@@ -1,8 +1,7 @@
 // Files from outside the monthly grid file layout: every refusal is one
 // line that names the file and what it lacks, with the status that scripts
-// rely on, and no output is left behind; a declared missing value other
-// than -999.0 gets a note on standard error while the run goes on
-// unchanged.
+// rely on, and no output is left behind; a declared missing value that no
+// cell holds changes nothing (cf_inputs_test.cpp has the cells that do).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -107,13 +106,6 @@ std::string rotated(const std::string& file, const char* var,
          "); the tools read only geographic latitude/longitude grids\n";
 }
 
-// The note on a declared missing value, for "tmp" of `file`.
-std::string note(const std::string& file, const std::string& declared) {
-  return "Note: variable \"tmp\" of " + file + " declares " + declared +
-         ", but only -999.0 counts as missing; see \"Bringing your files "
-         "into the layout\" in the README to turn such cells into -999.0\n";
-}
-
 // One run of a tool on the files that `setup` leaves in a directory.
 struct Case {
   const char* name;
@@ -121,7 +113,7 @@ struct Case {
   std::vector<std::string> args;  // "@x" is the path of x in the directory
   int status;
   std::string out;       // all of standard output
-  std::string err = "";  // all of standard error: the note, or nothing
+  std::string err = "";  // all of standard error
 };
 
 // Runs every case in a directory of its own. A refused run changes no
@@ -293,14 +285,14 @@ TEST(OutsideLayout, AnomfoldNamesTheFileAndWhatItLacks) {
        naming(inputs(), "anom.nc", "lat", "latitude"), args, 0, applying},
       {"missing_value 1e20 in the anomalies",
        declaring(inputs(), "anom.nc", "missing_value", NC_FLOAT, 1e20), args, 0,
-       applying, note("@anom.nc", "missing_value 1e+20")},
+       applying},
       {"_FillValue NaN in the base",
        declaring(inputs(), "base.nc", "_FillValue", NC_FLOAT, kNaN), args, 0,
-       applying, note("@base.nc", "_FillValue nan")},
+       applying},
       {"missing_value -32767 as a short",
        declaring(inputs(), "base.nc", "missing_value", NC_SHORT, -32767), args,
-       0, applying, note("@base.nc", "missing_value -32767")},
-      {"both attributes -999.0: no note",
+       0, applying},
+      {"both attributes -999.0",
        declaring(
            declaring(inputs(), "anom.nc", "missing_value", NC_FLOAT, -999),
            "anom.nc", "_FillValue", NC_DOUBLE, -999),
@@ -309,12 +301,7 @@ TEST(OutsideLayout, AnomfoldNamesTheFileAndWhatItLacks) {
        declaring(
            declaring(inputs(), "anom.nc", "missing_value", NC_DOUBLE, 1e20),
            "anom.nc", "_FillValue", NC_FLOAT, 1e20),
-       args, 0, applying,
-       note("@anom.nc", "missing_value 1e+20 and _FillValue 1e+20")},
-      {"the note comes with the lookup, before a later refusal",
-       declaring(inputs(same, four_dimensional), "anom.nc", "_FillValue",
-                 NC_FLOAT, 1e20),
-       args, 1, applying + four_dims, note("@anom.nc", "_FillValue 1e+20")},
+       args, 0, applying},
   };
   run_cases(kAnomfold, cases, inputs(), args, "out.nc");
 }
@@ -388,11 +375,11 @@ TEST(OutsideLayout, MeshfitNamesTheFileAndWhatItLacks) {
        naming(input(same), "in.nc", "lon", "longitude"), args, 0, regridding},
       {"_FillValue 1e36 (a sea-ice field)",
        declaring(input(same), "in.nc", "_FillValue", NC_FLOAT, 1e36), args, 0,
-       regridding, note("@in.nc", "_FillValue 1e+36")},
+       regridding},
       {"missing_value NaN",
        declaring(input(same), "in.nc", "missing_value", NC_DOUBLE, kNaN), args,
-       0, regridding, note("@in.nc", "missing_value nan")},
-      {"missing_value -999.0: no note",
+       0, regridding},
+      {"missing_value -999.0",
        declaring(input(same), "in.nc", "missing_value", NC_FLOAT, -999), args,
        0, regridding},
   };
@@ -435,7 +422,7 @@ TEST(OutsideLayout, CapfieldNamesTheFileAndWhatItLacks) {
        "Variable tmphas wrong number of dimensions (should be 3)\n"},
       {"missing_value 1e20",
        declaring(file(same), "f.nc", "missing_value", NC_FLOAT, 1e20), args, 0,
-       "", note("@f.nc", "missing_value 1e+20")},
+       ""},
   };
   // The clamp rewrites its file in place, so the reference is the clamped
   // values rather than the file's bytes.

@@ -322,9 +322,10 @@ def unnamed_latitude():
      "the source has no dimension 'x' .lon='x'."),
     (lambda: mgx.to_grid(field(), 0.5, lat="lon"), ValueError,
      "the dimension 'lon' as both its latitude and its longitude"),
+    # "lat" itself would be taken first, as the tools take it.
     (lambda: mgx.to_grid(
-        field().expand_dims(latitude=[0.0]), 0.5), ValueError,
-     "more than one latitude dimension"),
+        field().rename(lat="Lat").expand_dims(latitude=[0.0]), 0.5),
+     ValueError, "more than one latitude dimension"),
     (lambda: mgx.to_grid(field().drop_vars("lon"), 0.5), ValueError,
      "the longitude dimension 'lon' of the source has no coordinate values; "
      "longitudes that its Dataset holds as a data variable become a "

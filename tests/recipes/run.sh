@@ -3,7 +3,8 @@
 # monthly grid layout ("Bringing your files into the layout"): each case
 # makes a file shaped like one from the wild from a CDL fixture beside this
 # script (ncgen), runs the recipe's NCO and CDO commands on it as the README
-# writes them, then runs the tools on the result and checks what they give.
+# writes them (none where the tools take the file as it is), then runs the
+# tools on the result and checks what they give.
 #
 # Usage: run.sh <case> <anomfold> <meshfit> <capfield> <source directory>
 set -euo pipefail
@@ -14,7 +15,7 @@ capfield=$(realpath "$4")
 src=$(realpath "$5")
 here=$src/tests/recipes
 
-for tool in ncgen ncdump ncks ncap2 ncrename ncpdq ncwa ncecat ncatted cdo; do
+for tool in ncgen ncdump ncks ncap2 ncpdq ncwa ncecat ncatted cdo; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is not installed (scripts/test.sh installs nco and cdo)"
     exit 1
@@ -36,7 +37,7 @@ make_input() {
 
 # Runs a tool, which must end with status 0, print exactly `expected` on
 # standard output and nothing on standard error but meshfit's count of the
-# -999.0 cells that it blended (the recipes' files have missing cells).
+# missing cells that it blended (the recipes' files have missing cells).
 run_tool() {
   local expected=$1
   shift
@@ -53,34 +54,16 @@ attribute() {
   ncdump -h "$3" | sed -n "s/^[[:space:]]*$1:$2 = \(.*\) ;\$/\1/p"
 }
 
-# The words given, one per line.
-lines() { printf '%s\n' "$@"; }
-
-# Checks that the missing cells of `var` in `file` hold -999.0, declared as
-# both "_FillValue" and "missing_value", and that the other cells are
-# `expected` (a list in which "_" marks a missing cell).
-expect_missing_as_layout() {
-  local var=$1 file=$2 expected=$3
-  same "_FillValue of $var in $file" "-999.f" "$(attribute "$var" _FillValue "$file")"
-  same "missing_value of $var in $file" "-999.f" \
-    "$(attribute "$var" missing_value "$file")"
-  same "values of $var in $file" "$expected" "$(values "$var" "$file")"
-}
-
 case $case in
   reanalysis)
     # The README's main recipe, command by command, on a netCDF-4 download
     # of packed shorts over (valid_time, plev, latitude, longitude) that
-    # starts in August.
+    # starts in August: one level picked, then the tools on it as it is.
     make_input era nc4
     mv era.nc in.nc
-    ncks -O -3 -d plev,850.0 in.nc step1.nc
+    ncks -O -d plev,850.0 in.nc step1.nc
     ncwa -O -a plev step1.nc step2.nc
-    ncpdq -O -U step2.nc step3.nc
-    ncap2 -O -s 'air=float(air); if(exists(air@missing_value) && !exists(air@_FillValue)) air.set_miss(air@missing_value); air.change_miss(-999.0f); air@missing_value=-999.0f' step3.nc step4.nc
-    ncrename -O -d .latitude,lat -d .longitude,lon -d .valid_time,time \
-      -v .latitude,lat -v .longitude,lon -v .valid_time,time step4.nc step5.nc
-    ncks -O -d time,5, step5.nc anom.nc
+    ncks -O -d valid_time,5, step2.nc anom.nc
     # January 2001 to December 2001 at 850 hPa: 0.25 K a month more on
     # every cell, rows from north to south; one cell of January is missing.
     expected=$(awk 'BEGIN {
@@ -89,72 +72,71 @@ case $case in
           for (i = 0; i < 2; i++)
             print (t == 5 && j == 0 && i == 1) ? "_" : 270 + 10 * j + i + 0.25 * t
     }')
-    expect_missing_as_layout air anom.nc "$expected"
     # The file is both base and anomalies: every sum is twice the value.
     run_tool "Applying anomalies for air" "$anomfold" anom.nc anom.nc air sum.nc
     same "sums of anom.nc with itself" \
       "$(awk '{ print $1 == "_" ? "_" : 2 * $1 }' <<<"$expected")" \
       "$(values air sum.nc)"
     run_tool "Regridding anom.nc" "$meshfit" 1.0 anom.nc air regridded.nc
-    # The input's time axis put back on an output ("What may surprise").
-    ncks -O -C -x -v time sum.nc dated.nc && ncks -A -v time anom.nc dated.nc
-    same "time of dated.nc" "$(values time anom.nc)" "$(values time dated.nc)"
-    same "time units of dated.nc" '"seconds since 1970-01-01"' \
-      "$(attribute time units dated.nc)"
-    # What --keep-time gives without that line.
+    # --keep-time keeps the download's own time axis.
     run_tool "Applying anomalies for air" "$anomfold" --keep-time anom.nc \
       anom.nc air kept.nc
-    same "time of kept.nc" "$(values time dated.nc)" "$(values time kept.nc)"
+    same "time of kept.nc" "$(values valid_time anom.nc)" "$(values time kept.nc)"
     same "time units of kept.nc" '"seconds since 1970-01-01"' \
       "$(attribute time units kept.nc)"
+    # Starting in August, --by-date gives each record its own month.
+    run_tool "Applying anomalies for air" "$anomfold" --by-date anom.nc \
+      step2.nc air by_date.nc
+    # August 2000 (270 in its first cell) gets the base's August 2001 (273).
+    same "first sum of by_date.nc" "543" "$(values air by_date.nc | head -1)"
     ;;
 
   missing)
-    # The missing-value step on the three ways of declaring missing cells:
-    # "missing_value" alone (a sea-ice series over hlat, hlon), "_FillValue"
-    # alone, and both. Each then goes through capfield, which must spare the
-    # missing cells: a missing value left as 1e36, 1e20 or -32767 would be
-    # clamped like data.
-    expected=$(awk 'BEGIN {
-      for (k = 0; k < 24; k++)
-        print (k == 0 || k == 9 || k == 14 || k == 20) ? "_" : (k < 12 ? 0.25 * k : 3)
-    }')
-    for fixture in missing_value:ice fill_value:tas both_values:pr; do
-      name=${fixture%%:*}
-      var=${fixture#*:}
+    # The three ways of declaring missing cells: "missing_value" alone (a
+    # sea-ice series over hlat, hlon), "_FillValue" alone, and both. Each
+    # goes through capfield as it is, which must spare the missing cells
+    # (a missing value of 1e36, 1e20 or -32767 was clamped like data), and
+    # through anomfold and meshfit, which must keep them missing.
+    for fixture in missing_value:ice:1e+36 fill_value:tas:_ both_values:pr:_; do
+      IFS=: read -r name var marker <<<"$fixture"
       make_input "$name"
-      ncap2 -O -s "$var=$var; if(exists($var@missing_value) && !exists($var@_FillValue)) $var.set_miss($var@missing_value); $var.change_miss(-999.0f); $var@missing_value=-999.0f" \
-        "$name.nc" step1.nc
-      ncrename -O -d .hlat,lat -d .hlon,lon -v .hlat,lat -v .hlon,lon \
-        step1.nc "$name-out.nc"
-      run_tool "" "$capfield" "$name-out.nc" "$var" max 3
-      expect_missing_as_layout "$var" "$name-out.nc" "$expected"
-      run_tool "Regridding $name-out.nc" "$meshfit" 1.0 "$name-out.nc" "$var" \
-        "$name-regridded.nc"
+      values "$var" "$name.nc" >before.txt
+      run_tool "" "$capfield" "$name.nc" "$var" max 3
+      same "$var of $name.nc, clamped" \
+        "$(awk -v m="$marker" '{ print ($1 == m) ? $1 : ($1 > 3 ? 3 : $1) }' before.txt)" \
+        "$(values "$var" "$name.nc")"
+      # Without extrapolation, every value lies within the clamped ones.
+      run_tool "Regridding $name.nc" "$meshfit" --missing=propagate \
+        --no-extrapolate 1.0 "$name.nc" "$var" "$name-regridded.nc"
+      values "$var" "$name-regridded.nc" |
+        awk '$1 != "_" && ($1 < 0 || $1 > 3) { bad = 1 } END { exit bad }' ||
+        bad "meshfit took a missing cell of $name.nc as data"
     done
     ;;
 
   names)
     # Coordinate variables "lat" and "lon" over the dimensions "latitude"
-    # and "longitude": the renaming of the main recipe, whose leading dots
-    # let it skip the names a file does not have.
+    # and "longitude": taken as they are.
     make_input names
-    ncrename -O -d .latitude,lat -d .longitude,lon -d .valid_time,time \
-      -v .latitude,lat -v .longitude,lon -v .valid_time,time names.nc renamed.nc
-    run_tool "Regridding renamed.nc" "$meshfit" 1.0 renamed.nc z out.nc
+    run_tool "Regridding names.nc" "$meshfit" 1.0 names.nc z out.nc
     # The field is its latitude, which the regridding reproduces in every
     # cell of every record.
     same "z of out.nc" \
       "$(for t in 1 2; do values lat out.nc | awk '{ for (i = 0; i < 360; i++) print }'; done)" \
       "$(values z out.nc)"
+    # The input's time axis put back on an output ("What may surprise").
+    ncks -O -C -x -v time out.nc dated.nc && ncks -A -v time names.nc dated.nc
+    same "time of dated.nc" "$(values time names.nc)" "$(values time dated.nc)"
+    same "time units of dated.nc" '"hours since 2000-01-01"' \
+      "$(attribute time units dated.nc)"
     ;;
 
   two_dimensional)
     # A land-sea mask with no time axis, stored as bytes: a record dimension
-    # "time" with one record and a "time" variable, and the data as float.
+    # "time" with one record and a "time" variable.
     make_input mask
     ncecat -O -u time mask.nc step1.nc
-    ncap2 -O -s 'time[time]=1; lsm=float(lsm)' step1.nc mask3d.nc
+    ncap2 -O -s 'time[time]=1' step1.nc mask3d.nc
     run_tool "Regridding mask3d.nc" "$meshfit" 1.0 mask3d.nc lsm out.nc
     same "records of out.nc" "1" "$(values time out.nc)"
     same "lsm of mask3d.nc" "$(values lsm mask.nc)" "$(values lsm mask3d.nc)"
@@ -204,19 +186,21 @@ case $case in
     ;;
 
   packed)
-    # Packed shorts with a packed missing value, unpacked to float with the
-    # missing cells as -999.0 by one CDO command; then clamped.
+    # Packed shorts with a packed missing value, taken as they are: meshfit
+    # unpacks them and keeps the missing cells missing; capfield, which
+    # cannot clamp packed values in place exactly, refuses them.
     make_input packed
-    cdo -s -f nc -b F32 setmissval,-999 packed.nc unpacked.nc
-    run_tool "" "$capfield" unpacked.nc t2m min 245
-    expected=$(awk 'BEGIN {
-      for (k = 0; k < 24; k++) {
-        v = 0.5 * (2 * k - 20) + 250
-        print (k == 5 || k == 17) ? "_" : (v < 245 ? 245 : v)
-      }
-    }')
-    expect_missing_as_layout t2m unpacked.nc "$expected"
-    run_tool "Regridding unpacked.nc" "$meshfit" 0.5 unpacked.nc t2m out.nc
+    run_tool "Regridding packed.nc" "$meshfit" --missing=propagate \
+      --no-extrapolate 0.5 packed.nc t2m out.nc
+    values t2m out.nc |
+      awk '$1 == "_" { gap = 1 } $1 != "_" && ($1 < 240 || $1 > 263) { bad = 1 }
+           END { exit bad || !gap }' ||
+      bad "meshfit on packed.nc: values beyond the unpacked ones, or no missing cell"
+    status=0
+    out=$("$capfield" packed.nc t2m min 245) || status=$?
+    same "capfield on packed.nc" \
+      "1 Variable \"t2m\" of packed.nc is stored as short, packed with scale_factor and add_offset: capfield clamps only unpacked float and double variables in place" \
+      "$status $out"
     ;;
 
   dimension_order)

@@ -14,6 +14,7 @@
 #include "ending/ending.h"
 #include "grid/array.h"
 #include "gridfile/base_grid.h"
+#include "gridfile/data_var.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/header_checks.h"
@@ -35,14 +36,14 @@ namespace {
 // `stack`, record first_record + k into layer layer_of[k] (into layer k
 // without `layer_of`). A failed read ends the run with `failure`, naming the
 // type of a variable of `path` not stored as float on standard error.
-void read_year(NcVar* var, const char* path, long first_record, Array3& stack,
-               long nlon, const char* failure,
+void read_year(gridfile::DataVar& var, const char* path, long first_record,
+               Array3& stack, long nlon, const char* failure,
                const unsigned char* layer_of = nullptr) {
   for (int k = 0; k < MONTHS; ++k) {
     Array& layer = *stack.layers[layer_of != nullptr ? layer_of[k] : k];
     for (int j = 0; j < stack.ny; ++j)
-      if (!gridfile::read_row(var, first_record + k, j, nlon, layer.rows[j]))
-        gridfile::fail_reading(var, path, failure);
+      if (!gridfile::read_cells(var, first_record + k, j, nlon, layer.rows[j]))
+        gridfile::fail_reading(var.var, path, failure);
   }
 }
 
@@ -63,7 +64,7 @@ void write_missing_records(NcVar* var, long first, long ntime, Array& grid) {
 // and the grid.
 struct Folding {
   const Array3* base;
-  NcVar* anom_var;
+  gridfile::DataVar* anom_var;
   const char* anom_path;
   NcVar* out_var;
   Array3* anom;
@@ -79,7 +80,7 @@ struct Folding {
 long fold_by_year(const Folding& f) {
   long first = 0;
   for (; first + MONTHS <= f.ntime; first += MONTHS) {
-    read_year(f.anom_var, f.anom_path, first, *f.anom, f.nlon,
+    read_year(*f.anom_var, f.anom_path, first, *f.anom, f.nlon,
               "Failed reading anomaly data");
     // Each month is folded just before its rows are written, while they are
     // still in the processor's cache; no cell depends on another month.
@@ -102,8 +103,8 @@ long fold_by_date(const Folding& f, const std::vector<unsigned char>& months) {
   for (long t = 0; t < f.ntime; ++t) {
     const int m = months[static_cast<std::size_t>(t)];
     for (int j = 0; j < f.anom->ny; ++j)
-      if (!gridfile::read_row(f.anom_var, t, j, f.nlon,
-                              f.anom->layers[m]->rows[j]))
+      if (!gridfile::read_cells(*f.anom_var, t, j, f.nlon,
+                                f.anom->layers[m]->rows[j]))
         fail("Failed reading anomaly data");
     anomfold::fold_month(f.fold, *f.base, *f.anom, *f.sum, m);
     gridfile::write_record(f.out_var, t, *f.sum->layers[m]);
@@ -149,8 +150,10 @@ int main(int argc, char** argv) {
   NcVar* lat_var = grid.lat;
   NcVar* lon_var = grid.lon;
   gridfile::refuse_rotated(anom_file, grid, anom_path);
-  NcVar* base_var = gridfile::find_data_var(base_file, base_path, var_name);
-  NcVar* anom_var = gridfile::find_data_var(anom_file, anom_path, var_name);
+  gridfile::DataVar base_var =
+      gridfile::find_data_var(base_file, base_path, var_name);
+  gridfile::DataVar anom_var =
+      gridfile::find_data_var(anom_file, anom_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, MONTHS);
   const gridfile::Kept kept = gridfile::find_kept(
       anom_file, anom_path, var_name, options.keep, argc, argv);
@@ -159,11 +162,11 @@ int main(int argc, char** argv) {
       gridfile::define_layout(out_file, nlat, nlon, var_name, true, &kept);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before any data is read.
-  gridfile::refuse_other_than_three_dims(base_var, base_path);
-  gridfile::refuse_other_than_three_dims(anom_var, anom_path);
-  gridfile::refuse_transposed(base_var, base_path);
-  gridfile::refuse_transposed(anom_var, anom_path);
-  gridfile::refuse_smaller_base(base_var, base_path, nlat, nlon);
+  gridfile::refuse_other_than_three_dims(base_var.var, base_path);
+  gridfile::refuse_other_than_three_dims(anom_var.var, anom_path);
+  gridfile::refuse_transposed(base_file, base_var.var, base_path);
+  gridfile::refuse_transposed(anom_file, anom_var.var, anom_path);
+  gridfile::refuse_smaller_base(base_var.var, base_path, nlat, nlon);
 
   const int nx = static_cast<int>(nlon);
   const int ny = static_cast<int>(nlat);
@@ -183,7 +186,7 @@ int main(int argc, char** argv) {
   // reads and sums overwrite all of their cells.
   Array3 anom(nx, ny, MONTHS, 0.0f);
   Array3 sum(nx, ny, MONTHS, MISSING);
-  const Folding folding{&base, anom_var,     anom_path, out.data, &anom,
+  const Folding folding{&base, &anom_var,     anom_path, out.data, &anom,
                         &sum,  options.fold, ntime,     nlon};
   const long first = options.by_date ? fold_by_date(folding, months.of_record)
                                      : fold_by_year(folding);

@@ -1,9 +1,11 @@
-// capfield: clamps one three-dimensional float variable of an existing file
-// in place, to a maximum or to a minimum. Cells holding the missing value
-// -999.0 are never touched, and only the rows in which a cell was replaced
-// are written back.
+// capfield: clamps one three-dimensional float or double variable of an
+// existing file in place, to a maximum or to a minimum, in the variable's
+// own type. Cells holding the missing value -999.0 or a missing value that
+// the variable declares are never touched, and only the rows in which a
+// cell was replaced are written back.
 // Stands on: the ending layer, the file code, the terminal code, the netCDF
-// legacy C++ interface.
+// C and legacy C++ interfaces.
+#include <netcdf.h>
 #include <netcdfcpp.h>
 
 #include <cctype>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "ending/ending.h"
+#include "gridfile/attributes.h"
+#include "gridfile/data_var.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/header_checks.h"
@@ -27,21 +31,25 @@ namespace {
 
 constexpr char USAGE[] = "Usage: capfield <file> <var> <max/min> <value>";
 constexpr char ABOUT[] =
-    "Clamps a three-dimensional float variable of an existing netCDF file\n"
-    "in place, with no backup: with max every value above the bound becomes\n"
-    "the bound, with min every value below it. Cells of -999.0 are never\n"
-    "touched, and only rows that changed are written back.\n";
+    "Clamps a three-dimensional float or double variable of an existing\n"
+    "netCDF file in place, with no backup: with max every value above the\n"
+    "bound becomes the bound, with min every value below it. Cells of\n"
+    "-999.0 or of a missing value that the variable declares (_FillValue,\n"
+    "missing_value) are never touched, and only rows that changed are\n"
+    "written back.\n";
 
 // The bound: the whole text must be one number as strtod reads it (so also
 // "inf" and "nan"), with no blank before or after it. Anything else would
 // rewrite the file with a bound the user never meant.
-float parse_bound(const char* text) {
+// It is clamped to in the variable's type: rounded to float for a float
+// variable.
+double parse_bound(const char* text) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   const bool blank_first = std::isspace(static_cast<unsigned char>(*text)) != 0;
   if (end == text || *end != '\0' || blank_first)
     fail(std::string("Invalid value: ") + text);
-  return gridfile::to_single(value);
+  return value;
 }
 
 // True for maximum mode, false for minimum mode.
@@ -88,6 +96,65 @@ bool clamp_row(float* row, long n, bool clamp_max, float bound) {
                           : clamp_cells<false, true>(row, n, bound);
 }
 
+// The clamp of a row that spares, besides -999.0, the declared missing
+// values of its variable, in the variable's own type T (float or double).
+// A not-a-number cell never passes the tests, declared or not.
+template <class T>
+bool clamp_sparing(T* row, long n, bool clamp_max, T bound,
+                   const std::vector<T>& declared) {
+  bool any = false;
+  for (long k = 0; k < n; ++k) {
+    const T x = row[k];
+    if (!(clamp_max ? x > bound : x < bound) || x == static_cast<T>(MISSING))
+      continue;
+    bool spared = false;
+    for (T d : declared) spared = spared || x == d;
+    if (spared) continue;
+    row[k] = bound;
+    any = true;
+  }
+  return any;
+}
+
+// Ends the run with status 1 unless `data` is stored as float or double,
+// unpacked: a clamp in place cannot keep other stored values exact.
+// Variables that hold no numbers are left to the failed read.
+void refuse_other_types(const gridfile::DataVar& data, const char* path,
+                        const char* var_name) {
+  if (!gridfile::is_number_type(data.type)) return;
+  const std::string head = std::string("Variable \"") + var_name + "\" of " +
+                           path + " is stored as " +
+                           gridfile::type_name(data.type);
+  if (data.packed)
+    fail(head +
+         ", packed with scale_factor and add_offset: capfield clamps only "
+         "unpacked float and double variables in place");
+  if (data.type != NC_FLOAT && data.type != NC_DOUBLE)
+    fail(head + ": capfield clamps only float and double variables in place");
+}
+
+// Clamps every row of a double variable, reading and writing through the C
+// library.
+void clamp_doubles(const gridfile::DataVar& data, long outer, long middle,
+                   long n, bool clamp_max, double bound) {
+  std::vector<double> row(static_cast<std::size_t>(n));
+  for (long i = 0; i < outer; ++i) {
+    for (long j = 0; j < middle; ++j) {
+      const std::size_t start[3] = {static_cast<std::size_t>(i),
+                                    static_cast<std::size_t>(j), 0};
+      const std::size_t count[3] = {1, 1, static_cast<std::size_t>(n)};
+      if (nc_get_vara_double(data.ncid, data.varid, start, count, row.data()) !=
+          NC_NOERR)
+        fail("Failed to read data!");
+      if (clamp_sparing(row.data(), n, clamp_max, bound, data.missing) &&
+          nc_put_vara_double(data.ncid, data.varid, start, count, row.data()) !=
+              NC_NOERR)
+        fail("Failed writing data");
+    }
+    terminal::update_progress(i + 1);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +163,8 @@ int main(int argc, char** argv) {
   ending::exit_on_out_of_memory();
   const char* path = argv[1];
   const char* var_name = argv[2];
-  const float bound = parse_bound(argv[4]);
+  const double bound = parse_bound(argv[4]);
+  const float float_bound = gridfile::to_single(bound);
   const bool clamp_max = parse_clamp_type(argv[3]);
   // Rows rewritten from the zeros read past the end of a cut file could not
   // be told from data.
@@ -113,10 +181,12 @@ int main(int argc, char** argv) {
   gridfile::lock_exclusive(file, path);
   // The lookup gives the variable or ends the run: a name that the file
   // lacks is refused with status 3, as the library's own lookup would be.
-  NcVar* var = gridfile::find_data_var(file, path, var_name);
+  const gridfile::DataVar data = gridfile::find_data_var(file, path, var_name);
+  NcVar* var = data.var;
   if (var->num_dims() != 3)
     fail(std::string("Variable ") + var_name +
          "has wrong number of dimensions (should be 3)");
+  refuse_other_types(data, path, var_name);
 
   // Dimensions by position: outer index, middle index, row length.
   const long outer = var->get_dim(0)->size();
@@ -126,19 +196,28 @@ int main(int argc, char** argv) {
   // length only where the variable holds rows, and a damaged header may
   // declare any length beside an empty dimension.
   const bool has_rows = outer > 0 && middle > 0;
-  std::vector<float> row(static_cast<std::size_t>(has_rows ? n : 0));
+  const long row_length = has_rows ? n : 0;
 
   // The display counts records, the entries of the first dimension.
   terminal::start_progress("capfield", has_rows ? outer : 0, "records");
-  for (long i = 0; i < outer; ++i) {
-    for (long j = 0; j < middle; ++j) {
-      if (!gridfile::read_row(var, i, j, n, row.data()))
-        gridfile::fail_reading(var, path, "Failed to read data!");
-      if (clamp_row(row.data(), n, clamp_max, bound) &&
-          !gridfile::write_row(var, i, j, n, row.data()))
-        fail("Failed writing data");
+  if (data.type == NC_DOUBLE) {
+    clamp_doubles(data, outer, middle, row_length, clamp_max, bound);
+  } else {
+    std::vector<float> row(static_cast<std::size_t>(row_length));
+    const bool sparing = gridfile::declares_missing(data);
+    for (long i = 0; i < outer; ++i) {
+      for (long j = 0; j < middle; ++j) {
+        if (!gridfile::read_row(var, i, j, n, row.data()))
+          gridfile::fail_reading(var, path, "Failed to read data!");
+        const bool clamped =
+            sparing ? clamp_sparing(row.data(), n, clamp_max, float_bound,
+                                    data.missing_floats)
+                    : clamp_row(row.data(), n, clamp_max, float_bound);
+        if (clamped && !gridfile::write_row(var, i, j, n, row.data()))
+          fail("Failed writing data");
+      }
+      terminal::update_progress(i + 1);
     }
-    terminal::update_progress(i + 1);
   }
   terminal::finish_progress();
 

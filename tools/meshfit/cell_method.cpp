@@ -1,6 +1,9 @@
 // The planning of meshfit's cell methods on the input's cells.
-// Stands on: the grid library, the ending layer, the file code.
+// Stands on: the grid library, the ending layer, the file code, the netCDF
+// legacy C++ interface.
 #include "tools/meshfit/cell_method.h"
+
+#include <netcdfcpp.h>
 
 #include "ending/ending.h"
 #include "grid/global_grid.h"
@@ -14,8 +17,11 @@ void plan_cell_method(const NcFile& in, const gridfile::InputGrid& grid,
                       const GlobalGridPlan& plan, CellMethod& cells) {
   if (cells.choice.method == RemapMethod::bilinear) return;
   GridBounds bounds;
-  bounds.lon = gridfile::read_bounds(in, grid.lon, "lon", grid.nlon, path);
-  bounds.lat = gridfile::read_bounds(in, grid.lat, "lat", grid.nlat, path);
+  // The bounds of the coordinate variables as they are named.
+  bounds.lon =
+      gridfile::read_bounds(in, grid.lon, grid.lon->name(), grid.nlon, path);
+  bounds.lat =
+      gridfile::read_bounds(in, grid.lat, grid.lat->name(), grid.nlat, path);
   cells.options.min_coverage = cells.choice.min_coverage;
   cells.options.missing_value = gridfile::MISSING;
   if (const char* fault = plan_cell_remap(plan, cells.choice.method, stored_lon,

@@ -17,6 +17,7 @@
 #include "grid/array.h"
 #include "grid/cell_remap.h"
 #include "grid/global_grid.h"
+#include "gridfile/data_var.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/header_checks.h"
@@ -55,10 +56,10 @@ struct Regridding {
 };
 
 // Carries record t of `in` over onto the target grid and writes it to `out`.
-void regrid_record(NcVar* in, NcVar* out, long t, Regridding& r) {
+void regrid_record(gridfile::DataVar& in, NcVar* out, long t, Regridding& r) {
   Array source(r.plan.nlon(), r.plan.nlat(), 0.0f);
   if (!read_source_record(in, t, r.plan, r.stored_row, source))
-    gridfile::fail_reading(in, r.in_path, "Failed reading data");
+    gridfile::fail_reading(in.var, r.in_path, "Failed reading data");
   const bool bilinear = r.cells.choice.method == RemapMethod::bilinear;
   if (bilinear && r.options.missing == MissingMode::blend) {
     r.missing_cells += count_cells_equal(source, gridfile::MISSING);
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
   NcVar* lat_var = grid.lat;
   NcVar* lon_var = grid.lon;
   gridfile::refuse_rotated(in_file, grid, in_path);
-  NcVar* in_var = gridfile::find_data_var(in_file, in_path, var_name);
+  gridfile::DataVar in_var =
+      gridfile::find_data_var(in_file, in_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, 1);
   const gridfile::Kept kept =
       gridfile::find_kept(in_file, in_path, var_name, command.keep, argc, argv);
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
       out_file, out_nlat, out_nlon, var_name, declare_missing, &kept);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
-  gridfile::refuse_other_than_three_dims(in_var, in_path);
+  gridfile::refuse_other_than_three_dims(in_var.var, in_path);
 
   Axes stored{std::vector<float>(static_cast<std::size_t>(nlon)),
               std::vector<float>(static_cast<std::size_t>(nlat))};
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
     fail(fault);
   plan_cell_method(in_file, grid, in_path, stored.lon, target.lon, r.plan,
                    r.cells);
-  gridfile::refuse_transposed(in_var, in_path);
+  gridfile::refuse_transposed(in_file, in_var.var, in_path);
   // Targets outside a regional source's box are missing in every mode.
   if (r.plan.regional && !declare_missing)
     gridfile::declare_missing_value(out.data);
