@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   // reads and sums overwrite all of their cells.
   Array3 anom(nx, ny, MONTHS, 0.0f);
   Array3 sum(nx, ny, MONTHS, MISSING);
-  const Folding folding{&base, &anom_var,     anom_path, out.data, &anom,
+  const Folding folding{&base, &anom_var,    anom_path, out.data, &anom,
                         &sum,  options.fold, ntime,     nlon};
   const long first = options.by_date ? fold_by_date(folding, months.of_record)
                                      : fold_by_year(folding);

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "ending/ending.h"
+#include "gridfile/data_var.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/lookup.h"
 #include "terminal/progress.h"
@@ -35,9 +36,10 @@ void make_base(const BaseRun& run, const MonthRecords& records) {
       sums.start(run.stat, cells);
       for (long t : records.of_month[m]) {
         for (long j = 0; j < n; ++j)
-          if (!gridfile::read_row(run.in, t, first + j, nlon,
-                                  band.data() + j * nlon))
-            gridfile::fail_reading(run.in, run.in_path, "Failed reading data");
+          if (!gridfile::read_cells(*run.in, t, first + j, nlon,
+                                    band.data() + j * nlon))
+            gridfile::fail_reading(run.in->var, run.in_path,
+                                   "Failed reading data");
         sums.add(band.data(), gridfile::MISSING);
         terminal::update_progress(++done);
       }

@@ -4,7 +4,8 @@
 // is written. The sums of one month over one band are all that is held, so
 // memory stays bounded whatever the length of the series and the size of
 // the grid.
-// Stands on: the grid library, the netCDF legacy C++ interface.
+// Stands on: the grid library, the file code, the netCDF legacy C++
+// interface.
 #ifndef MONTHGRID_TOOLS_CLIMBASE_BASE_BANDS_H
 #define MONTHGRID_TOOLS_CLIMBASE_BASE_BANDS_H
 
@@ -13,6 +14,10 @@
 #include "grid/climatology.h"
 
 class NcVar;
+
+namespace gridfile {
+struct DataVar;
+}
 
 namespace climbase {
 
@@ -29,7 +34,7 @@ struct MonthRecords {
 
 // What the twelve months are made of.
 struct BaseRun {
-  NcVar* in = nullptr;
+  gridfile::DataVar* in = nullptr;
   const char* in_path = nullptr;
   NcVar* out = nullptr;
   long nlat = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ending/ending.h"
+#include "gridfile/data_var.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
 #include "gridfile/header_checks.h"
@@ -37,9 +38,10 @@ int main(int argc, char** argv) {
   // its first lookup.
   const gridfile::InputGrid grid = gridfile::find_grid(in_file, in_path);
   gridfile::refuse_rotated(in_file, grid, in_path);
-  NcVar* in_var = gridfile::find_data_var(in_file, in_path, var_name);
-  gridfile::refuse_other_than_three_dims(in_var, in_path);
-  gridfile::refuse_transposed(in_var, in_path);
+  gridfile::DataVar in_var =
+      gridfile::find_data_var(in_file, in_path, var_name);
+  gridfile::refuse_other_than_three_dims(in_var.var, in_path);
+  gridfile::refuse_transposed(in_file, in_var.var, in_path);
   const climbase::ChosenRecords chosen = climbase::choose_records(
       in_file, in_path, grid.time->size(), options.years);
   const gridfile::Kept kept = climbase::find_climate_kept(
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
   gridfile::write_axes(out, lat, lon);
 
   climbase::BaseRun run;
-  run.in = in_var;
+  run.in = &in_var;
   run.in_path = in_path;
   run.out = out.data;
   run.nlat = grid.nlat;
