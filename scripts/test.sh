@@ -7,9 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The test of scripts/quicklook.py needs matplotlib and netCDF4 of Debian's
-# own Python; the tests of the README's recipes need nco and cdo, and so
+# own Python; the tests of the guides' recipes need nco and cdo, and so
 # does the comparison of meshfit's missing modes with a peer; the time
-# decoder is compared with cftime; the test of the README's array job runs
+# decoder is compared with cftime; the test of the guide's array job runs
 # it on a Slurm controller and node daemon of its own, which need munge.
 scripts/deps.sh python3-matplotlib python3-netcdf4 nco cdo python3-cftime \
   slurm-wlm munge

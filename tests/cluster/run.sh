@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's array job recipe ("With a batch scheduler, use an array job")
+# The array job recipe of docs/batch.md ("With a batch scheduler, use an array job")
 # run on a Slurm cluster of the test's own: munged, slurmctld and slurmd on
 # this host, in a temporary directory with their own munge key and socket,
 # configuration, state, spool and logs, on two free ports chosen at run time.
@@ -187,9 +187,9 @@ node_idle() { [ "$(sinfo -h -N -n "$host" -o %t)" = idle ]; }
 wait_until slurmd slurmd.log node_idle
 
 # The recipe, and the tools on PATH as a user has them.
-recipe "$src/README.md" >job.sh
+recipe "$src/docs/batch.md" >job.sh
 grep -q '^#SBATCH --array=' job.sh ||
-  bad "README.md holds no array job recipe: $(head -c 300 job.sh)"
+  bad "docs/batch.md holds no array job recipe: $(head -c 300 job.sh)"
 export PATH=${meshfit%/*}:$PATH
 
 # Eight small inputs of other grids, record counts and missing cells.
@@ -280,4 +280,4 @@ same "outside: what the direct run of the file outside the layout printed" \
 File in/f3_rows.nc has no dimension "lat"' "$(cat outside/direct/task_3.txt)"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "the README's array job gives the direct runs' outputs on Slurm"
+echo "the array job of docs/batch.md gives the direct runs' outputs on Slurm"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Tries the README's recipes for bringing files from elsewhere into the
+# Tries the recipes of docs/files.md for bringing files from elsewhere into the
 # monthly grid layout ("Bringing your files into the layout"): each case
 # makes a file shaped like one from the wild from a CDL fixture beside this
-# script (ncgen), runs the recipe's NCO and CDO commands on it as the README
+# script (ncgen), runs the recipe's NCO and CDO commands on it as the guide
 # writes them (none where the tools take the file as it is), then runs the
 # tools on the result and checks what they give.
 #
@@ -56,7 +56,7 @@ attribute() {
 
 case $case in
   reanalysis)
-    # The README's main recipe, command by command, on a netCDF-4 download
+    # The guide's main recipe, command by command, on a netCDF-4 download
     # of packed shorts over (valid_time, plev, latitude, longitude) that
     # starts in August: one level picked, then the tools on it as it is.
     make_input era nc4
@@ -165,7 +165,7 @@ case $case in
   north_south_from_180)
     # A base stored from north to south with longitudes from -180 against
     # anomalies in the layout's order: anomfold refuses the pair as it is;
-    # the README's two commands bring the base into the anomalies' order.
+    # the guide's two commands bring the base into the anomalies' order.
     make_input base_north_180
     make_input anom_south_0
     status=0
@@ -248,7 +248,7 @@ case $case in
       for axis in lat lon; do
         same "$axis of the $res grid" "$(values $axis mine.nc)" "$(values $axis cdo.nc)"
       done
-      # The README's comparison: the range of the differences, here only
+      # The comparison of docs/comparing.md: the range of the differences, here only
       # between the outermost source rows (-75 .. 75).
       cdo -s infon -sub -sellonlatbox,0,360,-75,75 mine.nc \
         -sellonlatbox,0,360,-75,75 cdo.nc >infon.txt
@@ -261,7 +261,7 @@ case $case in
     ;;
 
   cdo_comparison)
-    # The README's comparison with CDO on a file that CDO does not take as
+    # The comparison of docs/comparing.md with CDO on a file that CDO does not take as
     # it is: coordinates without units, a valid_range that the data leave,
     # another variable on another grid. The ncatted line and -selname bring
     # it to the agreement of cdo_grids.
