@@ -37,8 +37,9 @@ trap 'rm -rf "$work"' EXIT
 tools=$build/tools
 same=$build/bench/ncsame
 
-# The base that the anomalies are taken from, made once.
-"$tools/climbase" "$anom" $var "$work/base.nc" >/dev/null
+# The base that the anomalies are taken from, made once, with a time axis
+# of dates so that cdo reads its months.
+"$tools/climbase" --keep-time "$anom" $var "$work/base.nc" >/dev/null
 
 jobs=(climbase cdo_mean climbase_std cdo_std subtract cdo_sub)
 declare -A command=(
