@@ -55,6 +55,17 @@ File anom_file(long ntime) {
   return fixture::monthly(kAnomLat, kAnomLon, ntime, "tmp", data);
 }
 
+// The bytes of the run on the layout's base and 24 anomaly records, written
+// in `ref`: what runs on other forms of the same data must give.
+std::string layout_run_bytes(const TempDir& ref) {
+  fixture::write(ref.path("base.nc"), base_file());
+  fixture::write(ref.path("anom.nc"), anom_file(24));
+  const auto r = fixture::run(kTool, {ref.path("base.nc"), ref.path("anom.nc"),
+                                      "tmp", ref.path("out.nc")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  return fixture::read_bytes(ref.path("out.nc"));
+}
+
 }  // namespace
 
 TEST(Anomfold, ThirtyRecordsGiveTwoYearsAndFillTheRest) {
@@ -307,13 +318,7 @@ TEST(Anomfold, BaseOnAnotherGrid) {
   };
   // What the run gives with the base on the anomaly file's grid.
   TempDir ref;
-  fixture::write(ref.path("base.nc"), base_file());
-  fixture::write(ref.path("anom.nc"), anom_file(24));
-  ASSERT_EQ(fixture::run(kTool, {ref.path("base.nc"), ref.path("anom.nc"),
-                                 "tmp", ref.path("out.nc")})
-                .status,
-            0);
-  const std::string expected = fixture::read_bytes(ref.path("out.nc"));
+  const std::string expected = layout_run_bytes(ref);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -805,13 +810,7 @@ TEST(Anomfold, DatesOfBothInputs) {
        ""},
   };
   TempDir ref;
-  fixture::write(ref.path("base.nc"), base_file());
-  fixture::write(ref.path("anom.nc"), anom_file(24));
-  ASSERT_EQ(fixture::run(kTool, {ref.path("base.nc"), ref.path("anom.nc"),
-                                 "tmp", ref.path("out.nc")})
-                .status,
-            0);
-  const std::string expected = fixture::read_bytes(ref.path("out.nc"));
+  const std::string expected = layout_run_bytes(ref);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
