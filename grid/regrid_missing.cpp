@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -258,4 +259,29 @@ void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,
   for (int m = 0; m < dst.ny; ++m)
     if (dst_y[m] < low || dst_y[m] > high)
       std::fill(dst.rows[m], dst.rows[m] + dst.nx, missing);
+}
+
+std::string rows_beyond_note(const float* src_y, int src_ny, const float* dst_y,
+                             int dst_ny, const char* option) {
+  if (src_ny < 1) return "";
+  const float low = src_y[0];
+  const float high = src_y[src_ny - 1];
+  int south = 0;
+  int north = 0;
+  for (int m = 0; m < dst_ny; ++m) {
+    south += dst_y[m] < low ? 1 : 0;
+    north += dst_y[m] > high ? 1 : 0;
+  }
+  const int beyond = south + north;
+  if (beyond == 0) return "";
+  const bool one = beyond == 1;
+  char rows[256];
+  std::snprintf(rows, sizeof rows,
+                "%d of %d target rows %s beyond the source's outermost "
+                "latitudes, %g and %g (%d south, %d north), and %s "
+                "extrapolated from the two outermost rows; ",
+                beyond, dst_ny, one ? "lies" : "lie", static_cast<double>(low),
+                static_cast<double>(high), south, north, one ? "is" : "are");
+  return std::string(rows) + option + (one ? " leaves it" : " leaves them") +
+         " missing";
 }

@@ -26,6 +26,8 @@
 #ifndef MONTHGRID_GRID_REGRID_MISSING_H
 #define MONTHGRID_GRID_REGRID_MISSING_H
 
+#include <string>
+
 class Array;
 
 // The suite's missing value: what a missing cell of a monthly grid file
@@ -126,5 +128,19 @@ void mask_nearest_missing_circular_x(const Array& src, const float* src_x,
 // on the outermost source rows and between them stay as they are.
 void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,
                       const float* dst_y, float missing);
+
+// The note of a regridding that extrapolates the target rows beyond the
+// source rows (the rows that mask_rows_beyond() would mark): one line,
+// without an end of line, that says how many of the dst_ny target rows lie
+// beyond the source's outermost latitudes src_y[0] and src_y[src_ny - 1],
+// how many of them south and north, and that `option` (the caller's way of
+// asking for mask_rows_beyond: "--no-extrapolate", "extrapolate=False")
+// leaves them missing, such as
+//   "2 of 360 target rows lie beyond the source's outermost latitudes,
+//   -89.5 and 89.5 (1 south, 1 north), and are extrapolated from the two
+//   outermost rows; --no-extrapolate leaves them missing"
+// "" when no target row lies beyond them.
+std::string rows_beyond_note(const float* src_y, int src_ny, const float* dst_y,
+                             int dst_ny, const char* option);
 
 #endif  // MONTHGRID_GRID_REGRID_MISSING_H

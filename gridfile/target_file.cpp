@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ending/ending.h"
-#include "grid/resolution.h"
 #include "gridfile/gridfile.h"
 
 namespace gridfile {
@@ -206,6 +206,13 @@ bool read_file(const char* path, std::size_t limit, std::string& text,
   return ok;
 }
 
+// Whether no file of the name `path` exists: stat() finds no entry on its
+// way, as against one that it may not look at.
+bool no_such_file(const char* path) {
+  struct stat st {};
+  return stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 bool is_netcdf(const std::string& head) {
   return head.compare(0, 3, "CDF") == 0 || head.compare(0, 4, "\x89HDF") == 0;
 }
@@ -225,7 +232,8 @@ TargetGrid read_target_grid(const char* res) {
   }
   std::string text;
   bool whole = false;
-  if (!read_file(res, 4, text, whole)) fail(RESOLUTION_FAULT);
+  if (!read_file(res, 4, text, whole))
+    fail(unread_target_fault(res, !no_such_file(res)));
   if (is_netcdf(text)) return read_netcdf(res);
   if (!read_file(res, LONGEST_DESCRIPTION, text, whole) || !whole ||
       text.find('\0') != std::string::npos || !is_grid_description(text))

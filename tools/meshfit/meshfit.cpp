@@ -5,7 +5,8 @@
 // By default missing cells (-999.0) are interpolated like any other value
 // and the output declares no missing value; --missing=propagate or
 // --missing=fill keeps them missing, and --no-extrapolate marks the target
-// rows beyond the outermost source rows missing instead of extrapolating.
+// rows beyond the outermost source rows missing instead of extrapolating
+// (a note on standard error says when rows were extrapolated).
 // --method=conservative (the area-weighted mean of the source area under
 // each target) and --method=nearest (the value of the source cell that
 // holds each target point) remap on cells instead, -999.0 missing.
@@ -153,6 +154,16 @@ void note_blended(const Regridding& r) {
                r.missing_cells, r.source_cells);
 }
 
+// After a bilinear run that extrapolated target rows beyond the outermost
+// rows of a global source: one line on standard error that names the
+// source's outermost latitudes and how to leave those rows missing.
+void note_extrapolated(const Regridding& r, long records) {
+  if (r.cells.choice.method != RemapMethod::bilinear || records == 0) return;
+  const std::string note =
+      r.plan.extrapolation_note(r.options, "--no-extrapolate");
+  if (!note.empty()) std::fprintf(stderr, "meshfit: %s\n", note.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,5 +245,6 @@ int main(int argc, char** argv) {
   out_file.sync();
   gridfile::commit_output();
   note_blended(r);
+  note_extrapolated(r, ntime);
   return 0;
 }
