@@ -190,11 +190,10 @@ struct GlobalGridPlan {
   bool row_outside(int m) const;
   // The note of a regridding with `options` that extrapolates target rows
   // beyond the outermost source rows: rows_beyond_note() of the plan's
-  // latitudes, with `option` as the way to leave them missing, when
-  // options.extrapolate holds and the source is global (a regional source
-  // leaves every target beyond its rows missing); "" otherwise.
-  std::string extrapolation_note(const RegridOptions& options,
-                                 const char* option) const;
+  // latitudes when options.extrapolate holds and the source is global (a
+  // regional source leaves every target beyond its rows missing); ""
+  // otherwise.
+  std::string extrapolation_note(const RegridOptions& options) const;
   // Sets to `missing` every cell of `band`, plan rows first ..
   // first + band.ny - 1 in the plan's order (as regrid() leaves them, before
   // put_back()), that lies outside the box of a regional source: in a row

@@ -262,7 +262,7 @@ void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,
 }
 
 std::string rows_beyond_note(const float* src_y, int src_ny, const float* dst_y,
-                             int dst_ny, const char* option) {
+                             int dst_ny) {
   if (src_ny < 1) return "";
   const float low = src_y[0];
   const float high = src_y[src_ny - 1];
@@ -272,16 +272,13 @@ std::string rows_beyond_note(const float* src_y, int src_ny, const float* dst_y,
     south += dst_y[m] < low ? 1 : 0;
     north += dst_y[m] > high ? 1 : 0;
   }
-  const int beyond = south + north;
-  if (beyond == 0) return "";
-  const bool one = beyond == 1;
-  char rows[256];
-  std::snprintf(rows, sizeof rows,
-                "%d of %d target rows %s beyond the source's outermost "
-                "latitudes, %g and %g (%d south, %d north), and %s "
-                "extrapolated from the two outermost rows; ",
-                beyond, dst_ny, one ? "lies" : "lie", static_cast<double>(low),
-                static_cast<double>(high), south, north, one ? "is" : "are");
-  return std::string(rows) + option + (one ? " leaves it" : " leaves them") +
-         " missing";
+  if (south + north == 0) return "";
+  char note[256];
+  std::snprintf(note, sizeof note,
+                "target rows extrapolated beyond the source's outermost "
+                "latitudes %g and %g from its two outermost rows: %d of %d "
+                "(%d south, %d north)",
+                static_cast<double>(low), static_cast<double>(high),
+                south + north, dst_ny, south, north);
+  return note;
 }

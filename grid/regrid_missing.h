@@ -130,17 +130,15 @@ void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,
                       const float* dst_y, float missing);
 
 // The note of a regridding that extrapolates the target rows beyond the
-// source rows (the rows that mask_rows_beyond() would mark): one line,
-// without an end of line, that says how many of the dst_ny target rows lie
-// beyond the source's outermost latitudes src_y[0] and src_y[src_ny - 1],
-// how many of them south and north, and that `option` (the caller's way of
-// asking for mask_rows_beyond: "--no-extrapolate", "extrapolate=False")
-// leaves them missing, such as
-//   "2 of 360 target rows lie beyond the source's outermost latitudes,
-//   -89.5 and 89.5 (1 south, 1 north), and are extrapolated from the two
-//   outermost rows; --no-extrapolate leaves them missing"
-// "" when no target row lies beyond them.
+// source rows (the rows that mask_rows_beyond() would mark): the words,
+// without an end of line, that name the source's outermost latitudes
+// src_y[0] and src_y[src_ny - 1] and say how many of the dst_ny target rows
+// lie beyond them, south and north, such as
+//   "target rows extrapolated beyond the source's outermost latitudes -60
+//   and 60 from its two outermost rows: 60 of 180 (30 south, 30 north)";
+// the caller adds its way of leaving them missing. "" when no target row
+// lies beyond them.
 std::string rows_beyond_note(const float* src_y, int src_ny, const float* dst_y,
-                             int dst_ny, const char* option);
+                             int dst_ny);
 
 #endif  // MONTHGRID_GRID_REGRID_MISSING_H

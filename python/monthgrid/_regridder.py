@@ -73,14 +73,15 @@ def _note_extrapolation(plan):
     """Warns, as meshfit notes, when the plan extrapolates target rows
     beyond the source's outermost rows and extrapolate= was not given: at
     the caller's line outside this package."""
-    note = plan.extrapolation_note("extrapolate=False")
+    note = plan.extrapolation_note()
     if note is None:
         return
     level, frame = 1, sys._getframe()
     while frame is not None and frame.f_globals.get(
             "__name__", "").startswith(__package__ + "."):
         level, frame = level + 1, frame.f_back
-    warnings.warn(f"{note} (extrapolate=True: the same without this warning)",
+    warnings.warn(f"{note}; extrapolate=False leaves them missing, "
+                  f"extrapolate=True extrapolates them without this warning",
                   UserWarning, stacklevel=level)
 
 

@@ -147,13 +147,11 @@ class SourcePlan {
   }
 
   // The note of a bilinear regridding that extrapolates the target rows
-  // beyond the source's outermost rows (global_grid.h), with `option` as
-  // the way to leave them missing; None when it extrapolates none, and for
-  // the cell methods, which never extrapolate.
-  py::object extrapolation_note(const std::string& option) const {
+  // beyond the source's outermost rows (global_grid.h); None when it
+  // extrapolates none, and for the cell methods, which never extrapolate.
+  py::object extrapolation_note() const {
     if (cells_.method != RemapMethod::bilinear) return py::none();
-    const std::string note =
-        plan_.extrapolation_note(RegridOptions{}, option.c_str());
+    const std::string note = plan_.extrapolation_note(RegridOptions{});
     if (note.empty()) return py::none();
     return py::str(note);
   }
@@ -263,8 +261,7 @@ void bind_source_plan(py::module_& m) {
            py::arg("missing_values"), py::arg("marker"),
            py::arg("result_missing"), py::arg("extrapolate"),
            py::arg("min_coverage") = 0.0)
-      .def("extrapolation_note", &SourcePlan::extrapolation_note,
-           py::arg("option"))
+      .def("extrapolation_note", &SourcePlan::extrapolation_note)
       .def(py::pickle([](const SourcePlan& p) { return p.state(); },
                       [](const py::tuple& t) {
                         if (t.size() != 9)

@@ -187,9 +187,9 @@ TEST(MeshfitMissing, BlendIsTheDefaultAndNotesMissingCells) {
     // The note on the extrapolated rows, here -89.75 .. -85.25 and
     // 85.25 .. 89.75, follows the one on the blended cells.
     const std::string rows =
-        "meshfit: 20 of 360 target rows lie beyond the source's outermost "
-        "latitudes, -85 and 85 (10 south, 10 north), and are extrapolated "
-        "from the two outermost rows; --no-extrapolate leaves them missing\n";
+        "meshfit: target rows extrapolated beyond the source's outermost "
+        "latitudes -85 and 85 from its two outermost rows: 20 of 360 (10 "
+        "south, 10 north); --no-extrapolate leaves them missing\n";
     EXPECT_EQ(plain.err, (holes ? kNote : "") + rows);
     EXPECT_EQ(blend.err, plain.err);
     EXPECT_EQ(fixture::read_bytes(dir.path("plain.nc")),
@@ -248,11 +248,11 @@ TEST(MeshfitMissing, NoExtrapolateMarksTheRowsBeyondTheSource) {
 // methods, a source whose rows reach the poles, a regional source (whose
 // rows beyond are missing anyway).
 TEST(MeshfitMissing, NotesTheRowsItExtrapolates) {
-  auto rows = [](const std::string& counts, const std::string& latitudes,
-                 const std::string& sides) {
-    return "meshfit: " + counts + " beyond the source's outermost latitudes, " +
-           latitudes + " (" + sides + "), and are extrapolated from the two " +
-           "outermost rows; --no-extrapolate leaves them missing\n";
+  auto rows = [](const std::string& latitudes, const std::string& counts) {
+    return "meshfit: target rows extrapolated beyond the source's outermost "
+           "latitudes " +
+           latitudes + " from its two outermost rows: " + counts +
+           "; --no-extrapolate leaves them missing\n";
   };
   std::vector<double> box_data(18 * 5);
   for (size_t k = 0; k < box_data.size(); ++k)
@@ -270,24 +270,22 @@ TEST(MeshfitMissing, NotesTheRowsItExtrapolates) {
        ten_degree({}),
        {},
        "0.5",
-       rows("20 of 360 target rows lie", "-85 and 85", "10 south, 10 north")},
+       rows("-85 and 85", "20 of 360 (10 south, 10 north)")},
       {"rows -85 .. 85 onto 1.0, propagating",
        ten_degree({}),
        {"--missing=propagate"},
        "1.0",
-       rows("10 of 180 target rows lie", "-85 and 85", "5 south, 5 north")},
+       rows("-85 and 85", "10 of 180 (5 south, 5 north)")},
       {"rows -60 .. 90 onto 1.0",
        ten_degree({}, fixture::ramp(16, -60, 10)),
        {},
        "1.0",
-       rows("30 of 180 target rows lie", "-60 and 90", "30 south, 0 north")},
+       rows("-60 and 90", "30 of 180 (30 south, 0 north)")},
       {"rows -89.5 .. 89.5 onto 1.0: one row",
        ten_degree({}, fixture::ramp(180, -89.5, 1)),
        {},
        "1.0",
-       "meshfit: 1 of 180 target rows lies beyond the source's outermost "
-       "latitudes, -89.5 and 89.5 (1 south, 0 north), and is extrapolated "
-       "from the two outermost rows; --no-extrapolate leaves it missing\n"},
+       rows("-89.5 and 89.5", "1 of 180 (1 south, 0 north)")},
       {"--no-extrapolate", ten_degree({}), {"--no-extrapolate"}, "0.5", ""},
       {"nearest", ten_degree({}), {"--method=nearest"}, "0.5", ""},
       {"conservative", ten_degree({}), {"--method=conservative"}, "0.5", ""},

@@ -144,12 +144,10 @@ TEST(Meshfit, LayoutCoordinatesAndValuesOfBothResolutions) {
   } cases[] = {
       // lon 0.75
       {"0.5", 720, 360, 359.75f, 89.75f, 180, 1, -624,
-       "339 of 360 target rows lie beyond the source's outermost latitudes, "
-       "0.25 and 10.25 (180 south, 159 north)"},
+       "339 of 360 (180 south, 159 north)"},
       // lon 1, halfway
       {"1.0", 360, 180, 359, 89.25f, 90, 1, -499,
-       "169 of 180 target rows lie beyond the source's outermost latitudes, "
-       "0.25 and 10.25 (90 south, 79 north)"},
+       "169 of 180 (90 south, 79 north)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.res);
@@ -166,10 +164,11 @@ TEST(Meshfit, LayoutCoordinatesAndValuesOfBothResolutions) {
     EXPECT_EQ(r.err,
               "meshfit: 3 of 18 source cells hold -999.0 and were blended "
               "with their neighbours; --missing=propagate or --missing=fill "
-              "keeps them missing\nmeshfit: " +
+              "keeps them missing\nmeshfit: target rows extrapolated beyond "
+              "the source's outermost latitudes 0.25 and 10.25 from its two "
+              "outermost rows: " +
                   std::string(c.rows) +
-                  ", and are extrapolated from the two outermost rows; "
-                  "--no-extrapolate leaves them missing\n");
+                  "; --no-extrapolate leaves them missing\n");
     EXPECT_EQ(fixture::read_bytes(in), before);
 
     Reader nc(out);

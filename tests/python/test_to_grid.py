@@ -251,17 +251,13 @@ def test_extrapolate_false_makes_the_rows_beyond_the_source_missing():
                                   bits(on.values[:, ~beyond]))
 
 
-NOTE = ("{counts} beyond the source's outermost latitudes, {latitudes} "
-        "({sides}), and are extrapolated from the two outermost rows; "
-        "extrapolate=False leaves them missing (extrapolate=True: the same "
-        "without this warning)")
-
-
 def test_rows_extrapolated_without_extrapolate_given_are_warned_of():
     # meshfit's note, as a UserWarning at the caller's line, once per plan.
     da = field(lat=np.arange(60, -61, -10.0))
-    note = NOTE.format(counts="60 of 180 target rows lie",
-                       latitudes="-60 and 60", sides="30 south, 30 north")
+    note = ("target rows extrapolated beyond the source's outermost "
+            "latitudes -60 and 60 from its two outermost rows: 60 of 180 (30 "
+            "south, 30 north); extrapolate=False leaves them missing, "
+            "extrapolate=True extrapolates them without this warning")
     for make in (lambda: mgx.to_grid(da, 1.0),
                  lambda: mgx.to_grid(da.chunk({"time": 1}), 1.0),
                  lambda: mgx.Regridder(da, 1.0)):
@@ -274,9 +270,9 @@ def test_rows_extrapolated_without_extrapolate_given_are_warned_of():
         warnings.simplefilter("error")
         made(da * 2)
     one = field(lat=np.arange(-89.5, 90, 1.0), lon=np.arange(0, 360, 30.0))
-    with pytest.warns(UserWarning, match="^1 of 180 target rows lies .*"
-                      r"-89\.5 and 89\.5 \(1 south, 0 north\), and is "
-                      "extrapolated .* leaves it missing"):
+    with pytest.warns(UserWarning, match=r"latitudes -89\.5 and 89\.5 from "
+                      r"its two outermost rows: 1 of 180 \(1 south, 0 "
+                      r"north\);"):
         mgx.to_grid(one, 1.0)
     # No warning: extrapolate given, either way; no row beyond the source;
     # the cell methods; a regional source.

@@ -47,7 +47,7 @@ run_tool() {
   [ "$status" -eq 0 ] || bad "$* ended with status $status: $(cat out.txt err.txt)"
   [ "$(cat out.txt)" = "$expected" ] || bad "$* printed '$(cat out.txt)', not '$expected'"
   grep -v -e '^meshfit: [0-9]* of [0-9]* source cells hold -999.0 and were blended' \
-    -e "^meshfit: [0-9]* of [0-9]* target rows lie beyond the source's outermost latitudes" \
+    -e "^meshfit: target rows extrapolated beyond the source's outermost latitudes" \
     err.txt >err_other.txt || true
   [ ! -s err_other.txt ] || bad "$* wrote on standard error: $(cat err_other.txt)"
 }

@@ -159,9 +159,10 @@ void note_blended(const Regridding& r) {
 // source's outermost latitudes and how to leave those rows missing.
 void note_extrapolated(const Regridding& r, long records) {
   if (r.cells.choice.method != RemapMethod::bilinear || records == 0) return;
-  const std::string note =
-      r.plan.extrapolation_note(r.options, "--no-extrapolate");
-  if (!note.empty()) std::fprintf(stderr, "meshfit: %s\n", note.c_str());
+  const std::string note = r.plan.extrapolation_note(r.options);
+  if (!note.empty())
+    std::fprintf(stderr, "meshfit: %s; --no-extrapolate leaves them missing\n",
+                 note.c_str());
 }
 
 }  // namespace
