@@ -364,7 +364,10 @@ def to_grid(obj, grid, *, method="bilinear", missing=PROPAGATE, lat=None,
     float64 and integer data are computed in float32, the grid library's
     precision. A Dask-backed object stays lazy and is computed chunk by
     chunk (also on a ``dask.distributed`` cluster); chunks along latitude
-    or longitude are merged into one.
+    or longitude are merged into one. Write it computed,
+    ``.compute().to_netcdf(path)``: a lazy ``to_netcdf`` of data read from
+    a netCDF file can deadlock in the installed xarray's locks (the
+    package's docs/python.md, "Writing a Dask result").
 
     Raises
     ------

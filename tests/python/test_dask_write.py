@@ -15,7 +15,7 @@ import monthgrid.xarray as mgx
 
 # One process: draws xarray's reading locks until their order is the
 # opposite of the order in which a write takes them (as about one process in
-# six draws them by itself), then writes the regridded source the
+# ten draws them by itself), then writes the regridded source the
 # documented way, ROUNDS times per scheduler, and says what it did.
 RUN = r'''
 import sys, threading
