@@ -286,6 +286,12 @@ bool GlobalGridPlan::row_outside(int m) const {
   return regional && (y < south || y > north);
 }
 
+std::string GlobalGridPlan::extrapolation_note(
+    const RegridOptions& options) const {
+  if (!options.extrapolate || regional) return "";
+  return rows_beyond_note(lat.data(), nlat(), target_lat.data(), target_nlat());
+}
+
 void GlobalGridPlan::mask_outside_source(Array& band, int first,
                                          float missing) const {
   if (!regional) return;

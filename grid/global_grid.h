@@ -47,6 +47,7 @@
 #ifndef MONTHGRID_GRID_GLOBAL_GRID_H
 #define MONTHGRID_GRID_GLOBAL_GRID_H
 
+#include <string>
 #include <vector>
 
 #include "grid/regrid_missing.h"
@@ -190,6 +191,12 @@ struct GlobalGridPlan {
   // outside the box of a regional source (false for a global source).
   bool column_outside(int c) const;
   bool row_outside(int m) const;
+  // The note of a regridding with `options` that extrapolates target rows
+  // beyond the outermost source rows: rows_beyond_note() of the plan's
+  // latitudes when options.extrapolate holds and the source is global (a
+  // regional source leaves every target beyond its rows missing); ""
+  // otherwise.
+  std::string extrapolation_note(const RegridOptions& options) const;
   // Sets to `missing` every cell of `band`, plan rows first ..
   // first + band.ny - 1 in the plan's order (as regrid() leaves them, before
   // put_back()), that lies outside the box of a regional source: in a row

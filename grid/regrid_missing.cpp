@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -262,4 +263,26 @@ void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,
   for (int m = 0; m < dst.ny; ++m)
     if (dst_y[m] < low || dst_y[m] > high)
       std::fill(dst.rows[m], dst.rows[m] + dst.nx, missing);
+}
+
+std::string rows_beyond_note(const float* src_y, int src_ny, const float* dst_y,
+                             int dst_ny) {
+  if (src_ny < 1) return "";
+  const float low = src_y[0];
+  const float high = src_y[src_ny - 1];
+  int south = 0;
+  int north = 0;
+  for (int m = 0; m < dst_ny; ++m) {
+    south += dst_y[m] < low ? 1 : 0;
+    north += dst_y[m] > high ? 1 : 0;
+  }
+  if (south + north == 0) return "";
+  char note[256];
+  std::snprintf(note, sizeof note,
+                "target rows extrapolated beyond the source's outermost "
+                "latitudes %g and %g from its two outermost rows: %d of %d "
+                "(%d south, %d north)",
+                static_cast<double>(low), static_cast<double>(high),
+                south + north, dst_ny, south, north);
+  return note;
 }

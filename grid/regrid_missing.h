@@ -26,6 +26,8 @@
 #ifndef MONTHGRID_GRID_REGRID_MISSING_H
 #define MONTHGRID_GRID_REGRID_MISSING_H
 
+#include <string>
+
 class Array;
 
 // The suite's missing value: what a missing cell of a monthly grid file
@@ -126,5 +128,17 @@ void mask_nearest_missing_circular_x(const Array& src, const float* src_x,
 // on the outermost source rows and between them stay as they are.
 void mask_rows_beyond(const float* src_y, int src_ny, Array& dst,
                       const float* dst_y, float missing);
+
+// The note of a regridding that extrapolates the target rows beyond the
+// source rows (the rows that mask_rows_beyond() would mark): the words,
+// without an end of line, that name the source's outermost latitudes
+// src_y[0] and src_y[src_ny - 1] and say how many of the dst_ny target rows
+// lie beyond them, south and north, such as
+//   "target rows extrapolated beyond the source's outermost latitudes -60
+//   and 60 from its two outermost rows: 60 of 180 (30 south, 30 north)";
+// the caller adds its way of leaving them missing. "" when no target row
+// lies beyond them.
+std::string rows_beyond_note(const float* src_y, int src_ny, const float* dst_y,
+                             int dst_ny);
 
 #endif  // MONTHGRID_GRID_REGRID_MISSING_H

@@ -130,7 +130,21 @@ bool to_float(double value, float& out) {
   return true;
 }
 
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
+
+std::string unread_target_fault(const std::string& text, bool exists) {
+  const bool file_name = text.find('/') != std::string::npos ||
+                         ends_with(text, ".txt") || ends_with(text, ".nc") ||
+                         ends_with(text, ".grid");
+  if (file_name && !exists)
+    return "Target grid file " + text + ": no such file";
+  return RESOLUTION_FAULT;
+}
 
 GridName read_grid_name(const std::string& text, TargetGrid& grid,
                         std::string& fault) {

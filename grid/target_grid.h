@@ -56,6 +56,13 @@ enum class GridName {
 GridName read_grid_name(const std::string& text, TargetGrid& grid,
                         std::string& fault);
 
+// The refusal of a target text that is no grid name and names no file that
+// can be read: "Target grid file <text>: no such file" when the text reads
+// as a file name (it holds a '/' or ends in ".txt", ".nc" or ".grid") and
+// `exists` is false (no file of that name exists), and RESOLUTION_FAULT
+// otherwise. The caller, which looks at the files, says whether it exists.
+std::string unread_target_fault(const std::string& text, bool exists);
+
 // Whether `text` is a grid description: a line (outside comments, which
 // run from '#' to the end of the line) that sets "gridtype".
 bool is_grid_description(const std::string& text);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -107,6 +109,13 @@ bool read_file(const char* path, std::size_t limit, std::string& text,
   return ok;
 }
 
+// Whether no file of the name `path` exists: stat() finds no entry on its
+// way, as against one that it may not look at.
+bool no_such_file(const char* path) {
+  struct stat st {};
+  return stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 bool is_netcdf(const std::string& head) {
   return head.compare(0, 3, "CDF") == 0 || head.compare(0, 4, "\x89HDF") == 0;
 }
@@ -126,7 +135,8 @@ TargetGrid read_target_grid(const char* res) {
   }
   std::string text;
   bool whole = false;
-  if (!read_file(res, 4, text, whole)) fail(RESOLUTION_FAULT);
+  if (!read_file(res, 4, text, whole))
+    fail(unread_target_fault(res, !no_such_file(res)));
   if (is_netcdf(text)) return read_netcdf(res);
   if (!read_file(res, LONGEST_DESCRIPTION, text, whole) || !whole ||
       text.find('\0') != std::string::npos || !is_grid_description(text))

@@ -23,11 +23,13 @@ namespace gridfile {
 //      variable along it whose attributes say so;
 //   3. any other readable file: a grid description (target_grid.h).
 // Ends the run with status 1 and one line: the name's refusal;
-// RESOLUTION_FAULT for a text that is neither a grid name nor a readable
-// file; the refusals of refuse_damaged_input for a netCDF file cut short
-// or with a damaged header; "Target file <res>: <what>" for a netCDF file
-// without a grid it can take; "<res>: <fault>" for a description that is not
-// taken; and GRID_FORMS for a readable file that is neither.
+// unread_target_fault() for a text that is neither a grid name nor a
+// readable file ("Target grid file <res>: no such file" for a file name of
+// no file, RESOLUTION_FAULT otherwise); the refusals of refuse_damaged_input
+// for a netCDF file cut short or with a damaged header; "Target file <res>:
+// <what>" for a netCDF file without a grid it can take; "<res>: <fault>" for a
+// description that is not taken; and GRID_FORMS for a readable file that is
+// neither.
 TargetGrid read_target_grid(const char* res);
 
 }  // namespace gridfile

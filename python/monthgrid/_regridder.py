@@ -8,6 +8,8 @@ results together.
 """
 
 import math
+import sys
+import warnings
 
 import numpy as np
 import xarray as xr
@@ -67,6 +69,22 @@ def _markers(missing_values):
     return marked, -math.inf, math.nan
 
 
+def _note_extrapolation(plan):
+    """Warns, as meshfit notes, when the plan extrapolates target rows
+    beyond the source's outermost rows and extrapolate= was not given: at
+    the caller's line outside this package."""
+    note = plan.extrapolation_note()
+    if note is None:
+        return
+    level, frame = 1, sys._getframe()
+    while frame is not None and frame.f_globals.get(
+            "__name__", "").startswith(__package__ + "."):
+        level, frame = level + 1, frame.f_back
+    warnings.warn(f"{note}; extrapolate=False leaves them missing, "
+                  f"extrapolate=True extrapolates them without this warning",
+                  UserWarning, stacklevel=level)
+
+
 class _Slices:
     """What runs on every block of slices (..., lat, lon): the grid
     library's regridding through the plan, in a missing mode parsed once.
@@ -119,7 +137,8 @@ class Regridder:
         self.min_coverage = min_coverage
         if isinstance(missing, _Default):
             missing = missing.value
-        if isinstance(extrapolate, _Default):
+        extrapolate_given = not isinstance(extrapolate, _Default)
+        if not extrapolate_given:
             extrapolate = extrapolate.value
         if not isinstance(extrapolate, (bool, np.bool_)):
             # A string such as "False" would be taken as true.
@@ -150,6 +169,8 @@ class Regridder:
                                            method, *bounds)
         self.missing = missing
         self.extrapolate = bool(extrapolate)
+        if not extrapolate_given:
+            _note_extrapolation(self._plan)
 
     @property
     def lat(self):
@@ -322,7 +343,10 @@ def to_grid(obj, grid, *, method="bilinear", missing=PROPAGATE, lat=None,
     extrapolate : bool
         Bilinear only (default True): True extrapolates targets beyond the
         outermost source latitudes from the two outermost rows, as
-        ``meshfit`` does; False makes them missing.
+        ``meshfit`` does; False makes them missing. When it is not given
+        and target rows lie beyond the source's outermost latitudes, a
+        ``UserWarning`` says how many and where, as ``meshfit`` notes it;
+        ``extrapolate=True`` extrapolates without the warning.
     min_coverage : float, optional
         Conservative only, ``meshfit``'s ``--min-coverage``: a target is
         missing where less than this fraction (0 < F <= 1) of its area is
@@ -340,7 +364,10 @@ def to_grid(obj, grid, *, method="bilinear", missing=PROPAGATE, lat=None,
     float64 and integer data are computed in float32, the grid library's
     precision. A Dask-backed object stays lazy and is computed chunk by
     chunk (also on a ``dask.distributed`` cluster); chunks along latitude
-    or longitude are merged into one.
+    or longitude are merged into one. Write it computed,
+    ``.compute().to_netcdf(path)``: a lazy ``to_netcdf`` of data read from
+    a netCDF file can deadlock in the installed xarray's locks (the
+    package's docs/python.md, "Writing a Dask result").
 
     Raises
     ------

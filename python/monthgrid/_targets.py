@@ -68,6 +68,18 @@ def target_of(grid):
         float(value), np.format_float_positional(value, trim="-")))
 
 
+def _no_such_file(path):
+    """Whether no file of the name path exists, as against one that may
+    not be looked at."""
+    try:
+        os.stat(path)
+    except (FileNotFoundError, NotADirectoryError):
+        return True
+    except (OSError, ValueError):
+        return False
+    return False
+
+
 def _target_of_text(text):
     """The Target that a text names, as meshfit's <res>."""
     try:
@@ -75,7 +87,8 @@ def _target_of_text(text):
         if named is not None:
             return Target(*named)
         if not os.path.isfile(text):
-            raise ValueError(_monthgrid.RESOLUTION_FAULT)
+            raise ValueError(_monthgrid.unread_target_fault(
+                text, not _no_such_file(text)))
         with open(text, "rb") as f:
             head = f.read(4)
         if head[:3] == b"CDF" or head == b"\x89HDF":

@@ -146,6 +146,16 @@ class SourcePlan {
     return std::move(out);
   }
 
+  // The note of a bilinear regridding that extrapolates the target rows
+  // beyond the source's outermost rows (global_grid.h); None when it
+  // extrapolates none, and for the cell methods, which never extrapolate.
+  py::object extrapolation_note() const {
+    if (cells_.method != RemapMethod::bilinear) return py::none();
+    const std::string note = plan_.extrapolation_note(RegridOptions{});
+    if (note.empty()) return py::none();
+    return py::str(note);
+  }
+
   // What a pickle holds: the coordinates as given, from which the plan is
   // made again (so that Dask ships a plan to the workers of a cluster).
   py::tuple state() const {
@@ -258,6 +268,7 @@ void bind_source_plan(py::module_& m) {
            py::arg("missing_values"), py::arg("marker"),
            py::arg("result_missing"), py::arg("extrapolate"),
            py::arg("min_coverage") = 0.0)
+      .def("extrapolation_note", &SourcePlan::extrapolation_note)
       .def(py::pickle([](const SourcePlan& p) { return p.state(); },
                       [](const py::tuple& t) {
                         if (t.size() != 9)

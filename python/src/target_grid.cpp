@@ -68,6 +68,8 @@ void bind_target_grid(py::module_& m) {
   m.def("grid_name", grid_name, py::arg("text"));
   m.def("grid_description", grid_description, py::arg("text"));
   m.def("resolutions", resolution_texts);
+  m.def("unread_target_fault", unread_target_fault, py::arg("text"),
+        py::arg("exists"));
   m.attr("RESOLUTION_FAULT") = RESOLUTION_FAULT;
   m.attr("GRID_FORMS") = GRID_FORMS;
 }

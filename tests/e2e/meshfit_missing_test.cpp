@@ -184,7 +184,13 @@ TEST(MeshfitMissing, BlendIsTheDefaultAndNotesMissingCells) {
                              dir.path("blend.nc")});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(blend.status, 0);
-    EXPECT_EQ(plain.err, holes ? kNote : "");
+    // The note on the extrapolated rows, here -89.75 .. -85.25 and
+    // 85.25 .. 89.75, follows the one on the blended cells.
+    const std::string rows =
+        "meshfit: target rows extrapolated beyond the source's outermost "
+        "latitudes -85 and 85 from its two outermost rows: 20 of 360 (10 "
+        "south, 10 north); --no-extrapolate leaves them missing\n";
+    EXPECT_EQ(plain.err, (holes ? kNote : "") + rows);
     EXPECT_EQ(blend.err, plain.err);
     EXPECT_EQ(fixture::read_bytes(dir.path("plain.nc")),
               fixture::read_bytes(dir.path("blend.nc")));
@@ -232,6 +238,68 @@ TEST(MeshfitMissing, NoExtrapolateMarksTheRowsBeyondTheSource) {
     });
     // Inside the source rows propagate's values are kept.
     expect_missing_exactly(propagated, blended, hole);
+  }
+}
+
+// Where bilinear extrapolates target rows beyond the outermost rows of a
+// global source, one note on standard error says how many, where and how
+// to leave them missing; the output is the same as without the note. No
+// note where no row is extrapolated: with --no-extrapolate, the cell
+// methods, a source whose rows reach the poles, a regional source (whose
+// rows beyond are missing anyway).
+TEST(MeshfitMissing, NotesTheRowsItExtrapolates) {
+  auto rows = [](const std::string& latitudes, const std::string& counts) {
+    return "meshfit: target rows extrapolated beyond the source's outermost "
+           "latitudes " +
+           latitudes + " from its two outermost rows: " + counts +
+           "; --no-extrapolate leaves them missing\n";
+  };
+  std::vector<double> box_data(18 * 5);
+  for (size_t k = 0; k < box_data.size(); ++k)
+    box_data[k] = static_cast<double>(k % 7);
+  const File regional = fixture::monthly(
+      fixture::ramp(18, -85, 10), fixture::ramp(5, 0, 10), 1, "tmp", box_data);
+  const struct {
+    const char* name;
+    File input;
+    std::vector<std::string> options;
+    const char* res;
+    std::string err;
+  } cases[] = {
+      {"rows -85 .. 85 onto 0.5",
+       ten_degree({}),
+       {},
+       "0.5",
+       rows("-85 and 85", "20 of 360 (10 south, 10 north)")},
+      {"rows -85 .. 85 onto 1.0, propagating",
+       ten_degree({}),
+       {"--missing=propagate"},
+       "1.0",
+       rows("-85 and 85", "10 of 180 (5 south, 5 north)")},
+      {"rows -60 .. 90 onto 1.0",
+       ten_degree({}, fixture::ramp(16, -60, 10)),
+       {},
+       "1.0",
+       rows("-60 and 90", "30 of 180 (30 south, 0 north)")},
+      {"rows -89.5 .. 89.5 onto 1.0: one row",
+       ten_degree({}, fixture::ramp(180, -89.5, 1)),
+       {},
+       "1.0",
+       rows("-89.5 and 89.5", "1 of 180 (1 south, 0 north)")},
+      {"--no-extrapolate", ten_degree({}), {"--no-extrapolate"}, "0.5", ""},
+      {"nearest", ten_degree({}), {"--method=nearest"}, "0.5", ""},
+      {"conservative", ten_degree({}), {"--method=conservative"}, "0.5", ""},
+      {"rows at the poles",
+       ten_degree({}, fixture::ramp(19, -90, 10)),
+       {},
+       "0.5",
+       ""},
+      {"a regional source", regional, {}, "0.5", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    EXPECT_EQ(regrid(dir, c.input, c.options, c.res).result.err, c.err);
   }
 }
 

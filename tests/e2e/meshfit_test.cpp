@@ -138,11 +138,16 @@ TEST(Meshfit, LayoutCoordinatesAndValuesOfBothResolutions) {
     const char* res;
     long nlon, nlat;
     float last_lon, last_lat;
-    int j, i;     // a target cell on source row 0, between columns 0 and 1
-    float blend;  // its value: the missing value blended with 1
+    int j, i;          // a target cell on source row 0, between columns 0 and 1
+    float blend;       // its value: the missing value blended with 1
+    const char* rows;  // the note's target rows south of 0.25, north of 10.25
   } cases[] = {
-      {"0.5", 720, 360, 359.75f, 89.75f, 180, 1, -624},  // lon 0.75
-      {"1.0", 360, 180, 359, 89.25f, 90, 1, -499},       // lon 1, halfway
+      // lon 0.75
+      {"0.5", 720, 360, 359.75f, 89.75f, 180, 1, -624,
+       "339 of 360 (180 south, 159 north)"},
+      // lon 1, halfway
+      {"1.0", 360, 180, 359, 89.25f, 90, 1, -499,
+       "169 of 180 (90 south, 79 north)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.res);
@@ -154,11 +159,16 @@ TEST(Meshfit, LayoutCoordinatesAndValuesOfBothResolutions) {
     const auto r = fixture::run(kTool, {c.res, in, "tmp", out});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "Regridding " + in + "\n");
-    // One -999.0 cell in each of the three records of 2 x 3 cells.
+    // One -999.0 cell in each of the three records of 2 x 3 cells, and
+    // the target rows beyond the two source rows: each note once.
     EXPECT_EQ(r.err,
               "meshfit: 3 of 18 source cells hold -999.0 and were blended "
               "with their neighbours; --missing=propagate or --missing=fill "
-              "keeps them missing\n");
+              "keeps them missing\nmeshfit: target rows extrapolated beyond "
+              "the source's outermost latitudes 0.25 and 10.25 from its two "
+              "outermost rows: " +
+                  std::string(c.rows) +
+                  "; --no-extrapolate leaves them missing\n");
     EXPECT_EQ(fixture::read_bytes(in), before);
 
     Reader nc(out);
@@ -337,6 +347,33 @@ TEST(Meshfit, FailuresReportOneLineAndStatus) {
       {"neither a grid name nor a file",
        nullptr,
        {"half", "@in.nc", "tmp", "@out.nc"},
+       1,
+       resolution},
+      // Text that reads as a file name: a '/', or .txt, .nc or .grid at
+      // its end.
+      {"a path of no file",
+       nullptr,
+       {"@grids/europe", "@in.nc", "tmp", "@out.nc"},
+       1,
+       "Target grid file @grids/europe: no such file\n"},
+      {"a .txt of no file",
+       nullptr,
+       {"europe.txt", "@in.nc", "tmp", "@out.nc"},
+       1,
+       "Target grid file europe.txt: no such file\n"},
+      {"a .nc of no file",
+       nullptr,
+       {"obs.nc", "@in.nc", "tmp", "@out.nc"},
+       1,
+       "Target grid file obs.nc: no such file\n"},
+      {"a .grid of no file",
+       nullptr,
+       {"box.grid", "@in.nc", "tmp", "@out.nc"},
+       1,
+       "Target grid file box.grid: no such file\n"},
+      {"a directory, which exists",
+       nullptr,
+       {"@", "@in.nc", "tmp", "@out.nc"},
        1,
        resolution},
       {"a resolution that does not divide 180",

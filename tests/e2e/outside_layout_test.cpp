@@ -23,9 +23,10 @@ const std::string kMeshfit = MESHFIT_PATH;
 const std::string kCapfield = CAPFIELD_PATH;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// "tmp" over a 2 x 3 grid, `records` records of a ramp.
+// "tmp" over a 2 x 3 grid, `records` records of a ramp. Its rows lie at the
+// poles, so that meshfit extrapolates no target row and notes none.
 File grid(long records) {
-  return fixture::monthly({-45, 45}, {0, 120, 240}, records, "tmp",
+  return fixture::monthly({-90, 90}, {0, 120, 240}, records, "tmp",
                           fixture::ramp(records * 6, 1, 0.5));
 }
 

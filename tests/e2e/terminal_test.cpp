@@ -212,7 +212,9 @@ class Progress : public ::testing::Test {
   void SetUp() override {
     in = dir.path("in.nc");
     std::vector<double> data(static_cast<std::size_t>(RECORDS * 3 * 4), 1.5);
-    fixture::write(in, fixture::monthly({-45, 0, 45}, {0, 90, 180, 270},
+    // Rows at the poles: no target row is extrapolated, and no note is
+    // written after the progress line.
+    fixture::write(in, fixture::monthly({-90, 0, 90}, {0, 90, 180, 270},
                                         RECORDS, "tas", data));
   }
   std::vector<std::string> args(const std::string& out) const {

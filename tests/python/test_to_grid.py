@@ -3,6 +3,8 @@ order, reuse, Dask, extrapolation, encodings and the refused arguments.
 (Bit-for-bit parity with meshfit: test_meshfit.py.)"""
 
 import doctest
+import pathlib
+import warnings
 
 import netCDF4
 import numpy as np
@@ -249,6 +251,41 @@ def test_extrapolate_false_makes_the_rows_beyond_the_source_missing():
                                   bits(on.values[:, ~beyond]))
 
 
+def test_rows_extrapolated_without_extrapolate_given_are_warned_of():
+    # meshfit's note, as a UserWarning at the caller's line, once per plan.
+    da = field(lat=np.arange(60, -61, -10.0))
+    note = ("target rows extrapolated beyond the source's outermost "
+            "latitudes -60 and 60 from its two outermost rows: 60 of 180 (30 "
+            "south, 30 north); extrapolate=False leaves them missing, "
+            "extrapolate=True extrapolates them without this warning")
+    for make in (lambda: mgx.to_grid(da, 1.0),
+                 lambda: mgx.to_grid(da.chunk({"time": 1}), 1.0),
+                 lambda: mgx.Regridder(da, 1.0)):
+        with pytest.warns(UserWarning) as caught:
+            made = make()
+        assert [str(w.message) for w in caught] == [note]
+        assert caught[0].filename == __file__
+    # The Regridder, made last, regrids without warning again.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        made(da * 2)
+    one = field(lat=np.arange(-89.5, 90, 1.0), lon=np.arange(0, 360, 30.0))
+    with pytest.warns(UserWarning, match=r"latitudes -89\.5 and 89\.5 from "
+                      r"its two outermost rows: 1 of 180 \(1 south, 0 "
+                      r"north\);"):
+        mgx.to_grid(one, 1.0)
+    # No warning: extrapolate given, either way; no row beyond the source;
+    # the cell methods; a regional source.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        mgx.to_grid(da, 1.0, extrapolate=True)
+        mgx.to_grid(da, 1.0, extrapolate=False)
+        mgx.to_grid(da, {"lat": [-60.0, 0, 60], "lon": [0.0, 90]})
+        mgx.to_grid(da, 1.0, method="conservative")
+        mgx.to_grid(da, 1.0, method="nearest")
+        mgx.to_grid(field(lon=np.arange(0, 41, 10.0)), 1.0)
+
+
 def write_with_holes(path, fill_value):
     da = field()
     data = da.values.copy()
@@ -354,6 +391,15 @@ def unnamed_latitude():
      "^extrapolate must be True or False, not NoneType$"),
     (lambda: mgx.to_grid(field(), "half"), ValueError,
      "^grid = 'half': Resolution should be one of 0.5 or 1.0$"),
+    # A text that reads as a file name, of no file.
+    (lambda: mgx.to_grid(field(), "grids/europe"), ValueError,
+     "^grid = 'grids/europe': Target grid file grids/europe: no such file$"),
+    (lambda: mgx.to_grid(field(), pathlib.Path("obs.nc")), ValueError,
+     "^grid = 'obs.nc': Target grid file obs.nc: no such file$"),
+    (lambda: mgx.to_grid(field(), "box.grid"), ValueError,
+     "^grid = 'box.grid': Target grid file box.grid: no such file$"),
+    (lambda: mgx.to_grid(field(), "/"), ValueError,
+     "^grid = '/': Resolution should be one of 0.5 or 1.0$"),
     (lambda: mgx.to_grid(field(), 0.7), ValueError,
      "^grid = '0.7': Target grid should be 0.5, 1.0, rNxM"),
     (lambda: mgx.to_grid(field(), "1"), ValueError,

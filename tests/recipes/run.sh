@@ -36,8 +36,10 @@ make_input() {
 }
 
 # Runs a tool, which must end with status 0, print exactly `expected` on
-# standard output and nothing on standard error but meshfit's count of the
-# missing cells that it blended (the recipes' files have missing cells).
+# standard output and nothing on standard error but meshfit's notes: its
+# count of the missing cells that it blended (the recipes' files have missing
+# cells) and of the target rows beyond the source's rows that it
+# extrapolated (their grids are small).
 run_tool() {
   local expected=$1
   shift
@@ -45,7 +47,9 @@ run_tool() {
   "$@" >out.txt 2>err.txt || status=$?
   [ "$status" -eq 0 ] || bad "$* ended with status $status: $(cat out.txt err.txt)"
   [ "$(cat out.txt)" = "$expected" ] || bad "$* printed '$(cat out.txt)', not '$expected'"
-  grep -v '^meshfit: [0-9]* of [0-9]* source cells hold -999.0 and were blended' err.txt >err_other.txt || true
+  grep -v -e '^meshfit: [0-9]* of [0-9]* source cells hold -999.0 and were blended' \
+    -e "^meshfit: target rows extrapolated beyond the source's outermost latitudes" \
+    err.txt >err_other.txt || true
   [ ! -s err_other.txt ] || bad "$* wrote on standard error: $(cat err_other.txt)"
 }
 

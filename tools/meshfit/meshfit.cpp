@@ -3,8 +3,9 @@
 // <res> names: target_file.h) by bilinear interpolation that wraps around in
 // longitude, and writes the result as a new monthly grid file.
 // Its options (options.cpp) choose how missing cells take part, what
-// becomes of the rows beyond the source, the method (the cell methods
-// remap on cells, -999.0 missing) and what the output keeps of the input.
+// becomes of the rows beyond the source (a note on standard error says when
+// rows were extrapolated), the method (the cell methods remap on cells,
+// -999.0 missing) and what the output keeps of the input.
 // Stands on: the grid library, the ending layer, the file code, the terminal
 // code, the netCDF legacy C++ interface.
 #include <netcdfcpp.h>
@@ -81,6 +82,17 @@ void note_blended(const Regridding& r) {
                "blended with their neighbours; --missing=propagate or "
                "--missing=fill keeps them missing\n",
                r.missing_cells, r.source_cells);
+}
+
+// After a bilinear run that extrapolated target rows beyond the outermost
+// rows of a global source: one line on standard error that names the
+// source's outermost latitudes and how to leave those rows missing.
+void note_extrapolated(const Regridding& r, long records) {
+  if (r.cells.choice.method != RemapMethod::bilinear || records == 0) return;
+  const std::string note = r.plan.extrapolation_note(r.options);
+  if (!note.empty())
+    std::fprintf(stderr, "meshfit: %s; --no-extrapolate leaves them missing\n",
+                 note.c_str());
 }
 
 }  // namespace
@@ -161,5 +173,6 @@ int main(int argc, char** argv) {
   out_file.sync();
   gridfile::commit_output();
   note_blended(r);
+  note_extrapolated(r, ntime);
   return 0;
 }
