@@ -1,5 +1,8 @@
-// Nearest-source regridding: every target cell receives an unchanged copy of
-// one source element. One algorithm serves the float, int and flag grids.
+// Nearest-source regridding (Array::regrid_discrete and its int and flag
+// forms): every target cell receives an unchanged copy of the source point
+// with the largest bilinear weight, on the grid's points. One algorithm
+// serves the float, int and flag grids. The nearest-cell remapping of a
+// planned global grid, on cells and their edges, is nearest_cell.cpp's.
 // Stands on: the C++ standard library.
 #include <cstddef>
 #include <vector>
