@@ -25,12 +25,12 @@
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
-#include "gridfile/target_file.h"
 #include "terminal/progress.h"
 #include "tools/meshfit/cell_method.h"
 #include "tools/meshfit/cell_rows.h"
 #include "tools/meshfit/options.h"
 #include "tools/meshfit/source_layout.h"
+#include "tools/meshfit/target_file.h"
 #include "tools/meshfit/target_rows.h"
 
 using ending::fail;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   r.options = command.regrid;
   r.cells.choice = command.method;
   ending::exit_on_out_of_memory();
-  const TargetGrid target = gridfile::read_target_grid(argv[first]);
+  const TargetGrid target = meshfit::read_target_grid(argv[first]);
   const char* in_path = argv[first + 1];
   r.in_path = in_path;
   const char* var_name = argv[first + 2];

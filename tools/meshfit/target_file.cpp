@@ -1,7 +1,8 @@
 // Reading meshfit's target grid from its name, a grid description file or a
 // netCDF file.
-// Stands on: the grid library, the ending layer, the netCDF C interface, POSIX.
-#include "gridfile/target_file.h"
+// Stands on: the grid library, the ending layer, the file code, the netCDF C
+// interface, POSIX.
+#include "tools/meshfit/target_file.h"
 
 #include <netcdf.h>
 #include <sys/stat.h>
@@ -21,7 +22,10 @@
 #include "gridfile/gridfile.h"
 #include "gridfile/header_checks.h"
 
-namespace gridfile {
+namespace meshfit {
+
+// The file code's readers of axes, attributes and headers.
+using namespace gridfile;
 
 using ending::fail;
 
@@ -146,4 +150,4 @@ TargetGrid read_target_grid(const char* res) {
   return grid;
 }
 
-}  // namespace gridfile
+}  // namespace meshfit

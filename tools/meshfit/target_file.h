@@ -4,12 +4,12 @@
 // description's text and the coordinate values are read by the grid
 // library.
 // Stands on: the grid library.
-#ifndef MONTHGRID_GRIDFILE_TARGET_FILE_H
-#define MONTHGRID_GRIDFILE_TARGET_FILE_H
+#ifndef MONTHGRID_TOOLS_MESHFIT_TARGET_FILE_H
+#define MONTHGRID_TOOLS_MESHFIT_TARGET_FILE_H
 
 #include "grid/target_grid.h"
 
-namespace gridfile {
+namespace meshfit {
 
 // The target grid that `res` names, tried in this order:
 //   1. a grid name ("0.5", "1.0", "r360x180", "0.25", ...);
@@ -32,6 +32,6 @@ namespace gridfile {
 // neither.
 TargetGrid read_target_grid(const char* res);
 
-}  // namespace gridfile
+}  // namespace meshfit
 
-#endif  // MONTHGRID_GRIDFILE_TARGET_FILE_H
+#endif  // MONTHGRID_TOOLS_MESHFIT_TARGET_FILE_H
