@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,12 @@ constexpr terminal::Option OPTIONS[] = {
 constexpr terminal::ToolHelp TOOL =
     terminal::tool_help("tool", USAGE, "About.\n", OPTIONS, 9);
 
-terminal::CommandLine read(std::vector<std::string> args) {
+// The values of a command line point into its arguments, so the texts of
+// every line read are kept to the end of the test program.
+terminal::CommandLine read(std::vector<std::string> given) {
+  static std::list<std::vector<std::string>> kept;
+  kept.push_back(std::move(given));
+  std::vector<std::string>& args = kept.back();
   args.insert(args.begin(), "tool");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
