@@ -3,6 +3,7 @@ climbase and anomfold tools, bit for bit, eagerly and on Dask: series in three c
 starting in several months, with a gap and missing cells; base periods and
 minimum counts of years; the refusals."""
 
+import datetime
 import os
 import shutil
 import subprocess
@@ -199,3 +200,57 @@ def test_refusals():
         mgx.anomalies(plain, plain.isel(time=slice(0, 11)))
     with pytest.raises(ValueError, match="op should be one of"):
         mgx.anomalies(plain, plain.isel(time=slice(0, 12)), "times")
+
+
+@needs_cdo
+@pytest.mark.skipif(CLIMBASE is None, reason="MONTHGRID_CLIMBASE names no tool")
+def test_climbase_on_a_raw_download(tmp_path):
+    # A reanalysis download as it comes: netCDF-4, packed shorts with a
+    # declared fill, rows from north to south, axes named otherwise and a
+    # 64-bit time in seconds from August; climbase reads it in one command
+    # and gives cdo's bits (cdo -b F32 writes floats).
+
+    source = tmp_path / "download.nc"
+    rng = np.random.default_rng(7)
+    with netCDF4.Dataset(source, "w", format="NETCDF4") as nc:
+        nc.createDimension("valid_time", None)
+        nc.createDimension("latitude", 9)
+        nc.createDimension("longitude", 12)
+        t = nc.createVariable("valid_time", "i8", ("valid_time",))
+        t.units = "seconds since 1970-01-01"
+        t.calendar = "proleptic_gregorian"
+        v = nc.createVariable("latitude", "f8", ("latitude",))
+        v.units = "degrees_north"
+        v[:] = np.linspace(80, -80, 9)
+        v = nc.createVariable("longitude", "f8", ("longitude",))
+        v.units = "degrees_east"
+        v[:] = np.arange(12) * 30.0
+        x = nc.createVariable("t2m", "i2", ("valid_time", "latitude",
+                                            "longitude"),
+                              fill_value=np.int16(-32767))
+        x.scale_factor = 0.00152587890625
+        x.add_offset = 265.5
+        x.set_auto_maskandscale(False)
+        dates = [datetime.datetime(1990 + (k + 7) // 12, (k + 7) % 12 + 1, 1)
+                 for k in range(40)]
+        t[:] = [int((d - datetime.datetime(1970, 1, 1)).total_seconds())
+                for d in dates]
+        raw = rng.integers(-20000, 20000, (40, 9, 12)).astype(np.int16)
+        raw[rng.random(raw.shape) < 0.1] = -32767
+        x[:] = raw
+    for stat, operator in (("mean", "ymonmean"), ("std", "ymonstd")):
+        out = tmp_path / "climbase.nc"
+        run = subprocess.run([CLIMBASE, f"--stat={stat}", str(source), "t2m",
+                              str(out)], capture_output=True, text=True)
+        assert run.returncode == 0, run.stdout
+        reference = tmp_path / "cdo.nc"
+        subprocess.run([CDO, "-s", "-O", "-b", "F32", operator, str(source),
+                        str(reference)], check=True)
+        with netCDF4.Dataset(out) as a, netCDF4.Dataset(reference) as b:
+            a.set_auto_maskandscale(False)
+            b.set_auto_maskandscale(False)
+            theirs = np.asarray(b["t2m"][:])
+            theirs[theirs == b["t2m"]._FillValue] = MISSING
+            np.testing.assert_array_equal(
+                np.asarray(a["t2m"][:]).view(np.int32),
+                theirs.astype(np.float32).view(np.int32), stat)
