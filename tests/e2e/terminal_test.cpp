@@ -246,6 +246,33 @@ TEST_F(Progress, ErasedOnInterrupt) {
   expect_drawn_then_erased(run.err, false);
 }
 
+// climbase counts the record bands it has summed, and erases its line too;
+// on a pipe it writes nothing there.
+TEST_F(Progress, ClimbaseDrawsItsRecordBands) {
+  const std::vector<std::string> base = {CLIMBASE_PATH, in, "tas"};
+  std::vector<std::string> terminal_args = base;
+  terminal_args.push_back(dir.path("terminal.nc"));
+  const Ended terminal =
+      run_on_clock(terminal_args, Stderr::TERMINAL, false, dir);
+  EXPECT_EQ(terminal.status, 0);
+  EXPECT_EQ(terminal.out, "Making the base climatology of tas\n");
+  const std::vector<std::string> pieces = redraws(terminal.err);
+  ASSERT_GE(pieces.size(), 2u) << terminal.err;
+  const std::string first = pieces.front();
+  EXPECT_EQ(first.rfind("climbase ", 0), 0u) << first;
+  EXPECT_NE(first.find("/" + std::to_string(RECORDS) + " record bands"),
+            std::string::npos)
+      << first;
+  EXPECT_EQ(pieces.back().find_first_not_of(' '), std::string::npos);
+  std::vector<std::string> piped_args = base;
+  piped_args.push_back(dir.path("piped.nc"));
+  const Ended piped = run_on_clock(piped_args, Stderr::PIPE, false, dir);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(fixture::read_bytes(dir.path("terminal.nc")),
+            fixture::read_bytes(dir.path("piped.nc")));
+}
+
 TEST(Help, HelpAndVersionOnStandardOutput) {
   const std::string version = MONTHGRID_VERSION;
   const struct {
@@ -270,6 +297,12 @@ TEST(Help, HelpAndVersionOnStandardOutput) {
        0,
        "capfield <file> <var> <max/min> <value>",
        "See man capfield (before installing: man -l docs/man/capfield.1)"},
+      {CLIMBASE_PATH,
+       {"--help"},
+       0,
+       "climbase [options] <infile> <var> <outfile>",
+       "See man climbase (before installing: man -l docs/man/climbase.1)"},
+      {CLIMBASE_PATH, {"--version"}, 0, "climbase (monthgrid) " + version, ""},
       {ANOMFOLD_PATH, {"--version"}, 0, "anomfold (monthgrid) " + version, ""},
       {MESHFIT_PATH, {"--version"}, 0, "meshfit (monthgrid) " + version, ""},
       {CAPFIELD_PATH, {"--version"}, 0, "capfield (monthgrid) " + version, ""},
