@@ -49,11 +49,11 @@ inline bool declares_missing(const DataVar& data) {
 // record `field`) as float cells into `buffer`: a float variable as
 // stored, any other numeric type converted to double, unpacked as
 // stored * scale_factor + add_offset in double and rounded to single
-// precision once. A cell
-// whose stored value is a declared missing value (a declared not-a-number:
-// any not-a-number) becomes -999.0, before unpacking. Returns false,
-// without reading, when the variable holds no numbers or has other than
-// two to four dimensions, and when the read fails.
+// precision once. A cell whose stored value is a declared missing value (a
+// declared not-a-number: any not-a-number) becomes -999.0, before
+// unpacking. Returns false, without reading, when the variable holds no
+// numbers or has other than two to four dimensions, and when the read
+// fails.
 bool read_cells(DataVar& data, long field, long row, long n, float* buffer);
 
 // The name of a stored type for messages: "byte", "short", "double", ...
