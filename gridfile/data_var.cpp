@@ -66,10 +66,7 @@ DataVar describe_data_var(int ncid, NcVar* var) {
 }
 
 bool read_cells(DataVar& data, long field, long row, long n, float* buffer) {
-  RowCorner corner;
-  if (!is_number_type(data.type) ||
-      !row_corner(data.var, field, row, n, corner))
-    return false;
+  if (!is_number_type(data.type)) return false;
   if (data.type == NC_FLOAT && !data.packed) {
     if (!read_row(data.var, field, row, n, buffer)) return false;
     if (!declares_missing(data)) return true;
@@ -81,6 +78,8 @@ bool read_cells(DataVar& data, long field, long row, long n, float* buffer) {
     }
     return true;
   }
+  RowCorner corner;
+  if (!row_corner(data.var, field, row, n, corner)) return false;
   const std::size_t count = static_cast<std::size_t>(n);
   data.stored_row.resize(count);
   if (count > 0 &&

@@ -122,16 +122,24 @@ bool row_corner(NcVar* var, long field, long row, long n, RowCorner& corner) {
   return true;
 }
 
+// A variable over (time, lat, lon) moves its rows through the same calls as
+// it always has: the layout's rows cost what they did.
 bool read_row(NcVar* var, long field, long row, long n, float* buffer) {
+  if (!is_float(var)) return false;
+  if (var->num_dims() == 3)
+    return var->set_cur(field, row, 0) && var->get(buffer, 1, 1, n);
   LongCorner c;
-  return is_float(var) && long_corner(var, field, row, n, c) &&
-         var->set_cur(c.start) && var->get(buffer, c.count);
+  return long_corner(var, field, row, n, c) && var->set_cur(c.start) &&
+         var->get(buffer, c.count);
 }
 
 bool write_row(NcVar* var, long field, long row, long n, const float* buffer) {
+  if (!is_float(var)) return false;
+  if (var->num_dims() == 3)
+    return var->set_cur(field, row, 0) && var->put(buffer, 1, 1, n);
   LongCorner c;
-  return is_float(var) && long_corner(var, field, row, n, c) &&
-         var->set_cur(c.start) && var->put(buffer, c.count);
+  return long_corner(var, field, row, n, c) && var->set_cur(c.start) &&
+         var->put(buffer, c.count);
 }
 
 void write_record(NcVar* var, long field, const Array& grid) {
