@@ -80,6 +80,31 @@ std::string text_of(float value) {
   return text;
 }
 
+// The coordinate variable of the level dimension (the second) of a data
+// variable over four dimensions: the numeric variable of its name over it
+// alone; or nullptr.
+NcVar* level_axis(NcFile& file, NcVar* data) {
+  if (data == nullptr || data->num_dims() != 4) return nullptr;
+  NcDim* dim = data->get_dim(1);
+  NcVar* var = file.get_var(dim->name());
+  if (var == nullptr || var->num_dims() != 1 ||
+      var->get_dim(0)->id() != dim->id() ||
+      !is_number_type(static_cast<int>(var->type())))
+    return nullptr;
+  return var;
+}
+
+// "<b>" and "<a>" at the first index where the values of two axes differ,
+// as the refusals name them; empty when they agree.
+std::string first_difference(const std::vector<float>& base,
+                             const std::vector<float>& anom) {
+  for (std::size_t k = 0; k < anom.size() && k < base.size(); ++k)
+    if (!same_coordinate(base[k], anom[k]))
+      return text_of(base[k]) + " and " + text_of(anom[k]) + " at index " +
+             std::to_string(k);
+  return "";
+}
+
 void note(const std::string& line) {
   std::fputs(line.c_str(), stderr);
   std::fputc('\n', stderr);
@@ -116,12 +141,28 @@ void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
     if (!axis_values(anom_var, n, anom_values) ||
         !axis_values(base_var, n, base_values))
       continue;
-    for (std::size_t k = 0; k < anom_values.size(); ++k)
-      if (!same_coordinate(base_values[k], anom_values[k]))
+    const std::string differs = first_difference(base_values, anom_values);
+    if (!differs.empty())
+      fail(std::string("Base file ") + base_path + " and anomaly file " +
+           anom_path + " have different " + axis + " values (" + differs + ")");
+  }
+
+  // The levels of data over (time, level, lat, lon), where both files have
+  // as many and coordinates of them: each level is added to its own.
+  NcVar* anom_levels = level_axis(anom, anom.get_var(var_name));
+  NcVar* base_levels = level_axis(base, base.get_var(var_name));
+  std::vector<float> anom_values, base_values;
+  if (anom_levels != nullptr && base_levels != nullptr) {
+    const long n = anom_levels->get_dim(0)->size();
+    if (base_levels->get_dim(0)->size() == n && n <= INT_MAX &&
+        axis_values(anom_levels, n, anom_values) &&
+        axis_values(base_levels, n, base_values)) {
+      const std::string differs = first_difference(base_values, anom_values);
+      if (!differs.empty())
         fail(std::string("Base file ") + base_path + " and anomaly file " +
-             anom_path + " have different " + axis + " values (" +
-             text_of(base_values[k]) + " and " + text_of(anom_values[k]) +
-             " at index " + std::to_string(k) + ")");
+             anom_path + " have different " + anom_levels->name() +
+             " values (" + differs + ")");
+    }
   }
   if (!base_lengths.empty())
     note(std::string("Note: base file ") + base_path + " has " + base_lengths +
@@ -140,10 +181,27 @@ void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
   }
 }
 
+void refuse_other_levels(NcVar* base_var, const char* base_path,
+                         NcVar* anom_var, const char* anom_path) {
+  const auto levels = [](NcVar* var) -> std::string {
+    if (var->num_dims() != 4) return "none";
+    NcDim* dim = var->get_dim(1);
+    return std::to_string(dim->size()) + " (" + dim->name() + ")";
+  };
+  const auto count = [](NcVar* var) {
+    return var->num_dims() == 4 ? var->get_dim(1)->size() : -1;
+  };
+  if (count(base_var) != count(anom_var))
+    fail(std::string("Base file ") + base_path + " and anomaly file " +
+         anom_path + " have different levels of " + anom_var->name() + ": " +
+         levels(base_var) + " and " + levels(anom_var));
+}
+
 void refuse_smaller_base(NcVar* base_var, const char* base_path, long nlat,
                          long nlon) {
   // A variable over (time, lon, lat) is refused before this check.
-  if (base_var->num_dims() != 3) return;
+  const int ndims = base_var->num_dims();
+  if (ndims != 3 && ndims != 4) return;
   const std::string held = std::string("Base file ") + base_path + " holds ";
   const long records = base_var->get_dim(0)->size();
   if (records < MONTHS)
@@ -157,7 +215,7 @@ void refuse_smaller_base(NcVar* base_var, const char* base_path, long nlat,
   } sizes[] = {{" row of ", " rows of ", nlat},
                {" column of ", " columns of ", nlon}};
   for (int k = 0; k < 2; ++k) {
-    const long n = base_var->get_dim(k + 1)->size();
+    const long n = base_var->get_dim(ndims - 2 + k)->size();
     if (n < sizes[k].needed)
       fail(held + std::to_string(n) + (n == 1 ? sizes[k].one : sizes[k].many) +
            base_var->name() + "; the anomaly grid needs " +

@@ -25,6 +25,12 @@ inline constexpr double COORDINATE_TOLERANCE = 1e-4;
 //   ends the run with status 1 and "Base file <base> and anomaly file
 //   <anom> have different <axis> values (<b> and <a> at index <k>)", naming
 //   the first such index;
+// - where the data variables `var_name` of both files are over four
+//   dimensions, as many levels along the second and each a coordinate
+//   variable of it (the numeric variable of its name), level values that
+//   differ by more than COORDINATE_TOLERANCE end the run the same way:
+//   "... have different <level> values (<b> and <a> at index <k>)", naming
+//   the anomaly file's level dimension;
 // - longer axes whose first values agree give one line on standard error,
 //   "Note: base file <base> has <n> lat and <m> lon values, anomaly file
 //   <anom> <n'> and <m'>; the base is read on the anomaly grid, through its
@@ -42,14 +48,23 @@ inline constexpr double COORDINATE_TOLERANCE = 1e-4;
 void check_base_grid(NcFile& base, const char* base_path, NcFile& anom,
                      const char* anom_path, const char* var_name);
 
+// Ends the run with status 1 and "Base file <base> and anomaly file <anom>
+// have different levels of <var>: <b> and <a>", each "<n> (<dimension>)" or
+// "none", unless the data variables of both files, taken by position, are
+// over three dimensions or over four with as many levels along the second
+// (the level values are check_base_grid's).
+void refuse_other_levels(NcVar* base_var, const char* base_path,
+                         NcVar* anom_var, const char* anom_path);
+
 // Ends the run with status 1 when the base data variable `base_var` of
-// `base_path`, taken by position as (month, row, column), holds fewer than
+// `base_path`, taken by position as (month, row, column) or (month, level,
+// row, column), holds fewer than
 // twelve months, or fewer rows or columns than the anomaly grid of nlat
 // rows and nlon columns, which the run would read beyond its end: "Base
 // file <base> holds 2 records of <var>; the base climatology needs 12", and
 // likewise "holds 2 rows of <var>; the anomaly grid needs 3" and for
-// columns. A variable of other than three dimensions, or one stored over
-// (time, lon, lat), is left to the refusals of those.
+// columns. A variable of other than three or four dimensions, or one
+// stored over (time, lon, lat), is left to the refusals of those.
 void refuse_smaller_base(NcVar* base_var, const char* base_path, long nlat,
                          long nlon);
 

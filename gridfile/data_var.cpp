@@ -65,10 +65,10 @@ DataVar describe_data_var(int ncid, NcVar* var) {
   return data;
 }
 
-bool read_cells(DataVar& data, long record, long row, long n, float* buffer) {
-  if (data.var->num_dims() != 3 || !is_number_type(data.type)) return false;
+bool read_cells(DataVar& data, long field, long row, long n, float* buffer) {
+  if (!is_number_type(data.type)) return false;
   if (data.type == NC_FLOAT && !data.packed) {
-    if (!read_row(data.var, record, row, n, buffer)) return false;
+    if (!read_row(data.var, field, row, n, buffer)) return false;
     if (!declares_missing(data)) return true;
     for (long k = 0; k < n; ++k) {
       const float x = buffer[k];
@@ -78,13 +78,13 @@ bool read_cells(DataVar& data, long record, long row, long n, float* buffer) {
     }
     return true;
   }
+  RowCorner corner;
+  if (!row_corner(data.var, field, row, n, corner)) return false;
   const std::size_t count = static_cast<std::size_t>(n);
   data.stored_row.resize(count);
-  const std::size_t start[3] = {static_cast<std::size_t>(record),
-                                static_cast<std::size_t>(row), 0};
-  const std::size_t edges[3] = {1, 1, count};
-  if (count > 0 && nc_get_vara_double(data.ncid, data.varid, start, edges,
-                                      data.stored_row.data()) != NC_NOERR)
+  if (count > 0 &&
+      nc_get_vara_double(data.ncid, data.varid, corner.start, corner.count,
+                         data.stored_row.data()) != NC_NOERR)
     return false;
   for (std::size_t k = 0; k < count; ++k) {
     const double x = data.stored_row[k];

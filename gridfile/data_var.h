@@ -44,15 +44,17 @@ inline bool declares_missing(const DataVar& data) {
   return !data.missing.empty() || data.declares_nan;
 }
 
-// Reads row `row` of record `record` (n values) of a three-dimensional data
-// variable as float cells into `buffer`: a float variable as stored, any
-// other numeric type converted to double, unpacked as stored * scale_factor
-// + add_offset in double and rounded to single precision once. A cell
-// whose stored value is a declared missing value (a declared not-a-number:
-// any not-a-number) becomes -999.0, before unpacking. Returns false,
-// without reading, when the variable holds no numbers or has other than
-// three dimensions, and when the read fails.
-bool read_cells(DataVar& data, long record, long row, long n, float* buffer);
+// Reads row `row` of field `field` (n values) of a data variable of two to
+// four dimensions (gridfile.h, FieldShape: of a three-dimensional one,
+// record `field`) as float cells into `buffer`: a float variable as
+// stored, any other numeric type converted to double, unpacked as
+// stored * scale_factor + add_offset in double and rounded to single
+// precision once. A cell whose stored value is a declared missing value (a
+// declared not-a-number: any not-a-number) becomes -999.0, before
+// unpacking. Returns false, without reading, when the variable holds no
+// numbers or has other than two to four dimensions, and when the read
+// fails.
+bool read_cells(DataVar& data, long field, long row, long n, float* buffer);
 
 // The name of a stored type for messages: "byte", "short", "double", ...
 std::string type_name(int type);

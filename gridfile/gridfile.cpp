@@ -23,23 +23,37 @@ namespace gridfile {
 using ending::fail;
 
 Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
-                     bool declare_missing, const Kept* kept) {
+                     bool declare_missing, const Kept* kept,
+                     const FieldShape* shape) {
+  const FieldShape layout_shape;
+  const FieldShape& s = shape != nullptr ? *shape : layout_shape;
   NcDim* lat_dim = out.add_dim(LAT, nlat);
   NcDim* lon_dim = out.add_dim(LON, nlon);
-  NcDim* time_dim = out.add_dim(TIME);
+  NcDim* time_dim = s.time ? out.add_dim(TIME) : nullptr;
+  NcDim* level_dim =
+      s.level.empty() ? nullptr : out.add_dim(s.level.c_str(), s.levels);
 
   Layout layout{};
   layout.lat = out.add_var(LAT, ncFloat, lat_dim);
   layout.lon = out.add_var(LON, ncFloat, lon_dim);
-  layout.time =
-      out.add_var(TIME, static_cast<NcType>(time_type(kept)), time_dim);
-  layout.data = out.add_var(var_name, ncFloat, time_dim, lat_dim, lon_dim);
+  if (s.time)
+    layout.time =
+        out.add_var(TIME, static_cast<NcType>(time_type(kept)), time_dim);
+  if (level_dim != nullptr) layout.level = define_level(out, level_dim, s);
+  // The data variable over the shape's dimensions, then the grid.
+  const NcDim* dims[4] = {};
+  int ndims = 0;
+  if (time_dim != nullptr) dims[ndims++] = time_dim;
+  if (level_dim != nullptr) dims[ndims++] = level_dim;
+  dims[ndims++] = lat_dim;
+  dims[ndims++] = lon_dim;
+  layout.data = out.add_var(var_name, ncFloat, ndims, dims);
 
   layout.lat->add_att(UNITS, LAT_UNITS);
   layout.lat->add_att(LONG_NAME, LAT_LONG_NAME);
   layout.lon->add_att(UNITS, LON_UNITS);
   layout.lon->add_att(LONG_NAME, LON_LONG_NAME);
-  if (kept == nullptr || kept->time_varid < 0)
+  if (s.time && (kept == nullptr || kept->time_varid < 0))
     layout.time->add_att(LONG_NAME, TIME_LONG_NAME);
   if (declare_missing) declare_missing_value(layout.data);
   if (kept != nullptr) define_kept(out, layout, *kept);
@@ -53,11 +67,23 @@ void declare_missing_value(NcVar* data) {
 
 namespace {
 
-// The installed class interface converts between numeric types and reads
-// nothing from a variable of more than three dimensions while reporting
-// success, so the row access refuses such variables itself.
-bool is_float_grid(const NcVar* var) {
-  return var->type() == ncFloat && var->num_dims() == 3;
+// The installed class interface converts between numeric types, so the row
+// access refuses other types itself.
+bool is_float(const NcVar* var) { return var->type() == ncFloat; }
+
+// The corner of row_corner in the class interface's types.
+struct LongCorner {
+  long start[4] = {};
+  long count[4] = {};
+};
+bool long_corner(NcVar* var, long field, long row, long n, LongCorner& c) {
+  RowCorner corner;
+  if (!row_corner(var, field, row, n, corner)) return false;
+  for (int k = 0; k < corner.ndims; ++k) {
+    c.start[k] = static_cast<long>(corner.start[k]);
+    c.count[k] = static_cast<long>(corner.count[k]);
+  }
+  return true;
 }
 
 // True when both paths name one existing file (same device and inode), also
@@ -71,19 +97,54 @@ bool same_file(const char* a, const char* b) {
 
 }  // namespace
 
-bool read_row(NcVar* var, long record, long row, long n, float* buffer) {
-  return is_float_grid(var) && var->set_cur(record, row, 0) &&
-         var->get(buffer, 1, 1, n);
+bool row_corner(NcVar* var, long field, long row, long n, RowCorner& corner) {
+  const int ndims = var->num_dims();
+  if (ndims < 2 || ndims > 4 || field < 0 || row < 0 || n < 0) return false;
+  // The leading indices of the field: none, the record, or the record and
+  // the level.
+  long lead[2] = {field, 0};
+  if (ndims == 2 && field != 0) return false;
+  if (ndims == 4) {
+    const long levels = var->get_dim(1)->size();
+    if (levels <= 0) return false;
+    lead[0] = field / levels;
+    lead[1] = field % levels;
+  }
+  corner = RowCorner{};
+  corner.ndims = ndims;
+  for (int k = 0; k < ndims - 2; ++k) {
+    corner.start[k] = static_cast<std::size_t>(lead[k]);
+    corner.count[k] = 1;
+  }
+  corner.start[ndims - 2] = static_cast<std::size_t>(row);
+  corner.count[ndims - 2] = 1;
+  corner.count[ndims - 1] = static_cast<std::size_t>(n);
+  return true;
 }
 
-bool write_row(NcVar* var, long record, long row, long n, const float* buffer) {
-  return is_float_grid(var) && var->set_cur(record, row, 0) &&
-         var->put(buffer, 1, 1, n);
+// A variable over (time, lat, lon) moves its rows through the same calls as
+// it always has: the layout's rows cost what they did.
+bool read_row(NcVar* var, long field, long row, long n, float* buffer) {
+  if (!is_float(var)) return false;
+  if (var->num_dims() == 3)
+    return var->set_cur(field, row, 0) && var->get(buffer, 1, 1, n);
+  LongCorner c;
+  return long_corner(var, field, row, n, c) && var->set_cur(c.start) &&
+         var->get(buffer, c.count);
 }
 
-void write_record(NcVar* var, long record, const Array& grid) {
+bool write_row(NcVar* var, long field, long row, long n, const float* buffer) {
+  if (!is_float(var)) return false;
+  if (var->num_dims() == 3)
+    return var->set_cur(field, row, 0) && var->put(buffer, 1, 1, n);
+  LongCorner c;
+  return long_corner(var, field, row, n, c) && var->set_cur(c.start) &&
+         var->put(buffer, c.count);
+}
+
+void write_record(NcVar* var, long field, const Array& grid) {
   for (int j = 0; j < grid.ny; ++j)
-    if (!write_row(var, record, j, grid.nx, grid.rows[j]))
+    if (!write_row(var, field, j, grid.nx, grid.rows[j]))
       fail("Failed writing data");
 }
 

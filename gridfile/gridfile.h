@@ -15,6 +15,7 @@
 #ifndef MONTHGRID_GRIDFILE_GRIDFILE_H
 #define MONTHGRID_GRIDFILE_GRIDFILE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,31 @@ inline constexpr float MISSING = DEFAULT_MISSING;
 // Records per year of a monthly series.
 inline constexpr int MONTHS = 12;
 
+// The dimensions of a data variable beside its grid, its last two. The
+// layout's data variable is over (time, lat, lon); the tools also take
+// variables over (lat, lon), over (<level>, lat, lon) and over (time,
+// <level>, lat, lon), where <level> is one more dimension: a level, a
+// depth, a member of an ensemble. A field is one grid of such a variable,
+// one level of one record. Fields are counted as the file stores them,
+// record by record and within a record level by level: field = record *
+// levels + level.
+struct FieldShape {
+  bool time = true;      // over a record dimension, its first
+  long levels = 1;       // the length of the level dimension; 1 without one
+  std::string level;     // the name of the level dimension; empty without
+  int ncid = -1;         // the input that holds the level's coordinates
+  int level_varid = -1;  // its coordinate variable there; -1 for none
+};
+
 // The variables of a monthly grid file being written.
 struct Layout {
   NcVar* lat;   // latitude of each row, degrees north
   NcVar* lon;   // longitude of each column, degrees east
-  NcVar* time;  // month count 1..N
-  NcVar* data;  // the data variable over (time, lat, lon)
+  NcVar* time;  // month count 1..N; nullptr in a field without time
+  NcVar* data;  // the data variable over (time, lat, lon), or the shape's
+  // The coordinate variable of the level dimension of the shape, where the
+  // output has one and the input gives its values; else nullptr.
+  NcVar* level = nullptr;
 };
 
 struct Kept;
@@ -65,9 +85,15 @@ struct Kept;
 // the data variable gets "missing_value" and "_FillValue" of -999.0;
 // without, it gets no attribute. With `kept`, what it keeps of the input
 // (gridfile/kept.h) follows the layout's definitions; "time" then has the
-// input's type and attributes instead of its long_name "month".
+// input's type and attributes instead of its long_name "month". With
+// `shape`, the data variable is over the shape's dimensions and the grid:
+// without time there is no "time", and a level dimension follows "time"
+// (or "lon") with the input's coordinate variable of it, its type and
+// attributes (gridfile/kept.h); the layout's dimensions, variables and
+// attributes stay as they are. Without, the layout's (time, lat, lon).
 Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
-                     bool declare_missing, const Kept* kept = nullptr);
+                     bool declare_missing, const Kept* kept = nullptr,
+                     const FieldShape* shape = nullptr);
 
 // Gives the data variable `data`, still in define mode, "missing_value"
 // and "_FillValue" of -999.0, as define_layout does with declare_missing:
@@ -75,20 +101,35 @@ Layout define_layout(NcFile& out, long nlat, long nlon, const char* var_name,
 // holds missing cells.
 void declare_missing_value(NcVar* data);
 
-// Reads row `row` of record `record` (n floats) of a three-dimensional float
-// variable into `buffer`. Returns false, without reading, when the variable
-// is not stored as float or has other than three dimensions, and when the
-// positioning or the read fails.
-bool read_row(NcVar* var, long record, long row, long n, float* buffer);
+// The netCDF corner and edge lengths of row `row` (its first n values) of
+// field `field` of a variable of two to four dimensions whose last two are
+// the grid's rows and columns, its fields counted as FieldShape says (the
+// levels of a four-dimensional variable are its second dimension).
+struct RowCorner {
+  int ndims = 0;
+  std::size_t start[4] = {};
+  std::size_t count[4] = {};
+};
+// False for a variable of other than two to four dimensions, and for a
+// field beyond the one of a two-dimensional variable.
+bool row_corner(NcVar* var, long field, long row, long n, RowCorner& corner);
 
-// Writes `buffer` (n floats) as row `row` of record `record`, with the same
+// Reads row `row` of field `field` (n floats) of a float variable of two to
+// four dimensions (a three-dimensional one: of record `field`) into
+// `buffer`. Returns false, without reading, when the variable is not stored
+// as float or row_corner refuses it, and when the positioning or the read
+// fails.
+bool read_row(NcVar* var, long field, long row, long n, float* buffer);
+
+// Writes `buffer` (n floats) as row `row` of field `field`, with the same
 // refusals as read_row.
-bool write_row(NcVar* var, long record, long row, long n, const float* buffer);
+bool write_row(NcVar* var, long field, long row, long n, const float* buffer);
 
-// Writes every row of `grid` as record `record` of `var`, row j of the grid
-// as row j of the record, through write_row. Ends the run with "Failed
-// writing data" and status 1 when a row cannot be written.
-void write_record(NcVar* var, long record, const Array& grid);
+// Writes every row of `grid` as field `field` of `var` (of a variable over
+// (time, lat, lon): record `field`), row j of the grid as row j of the
+// field, through write_row. Ends the run with "Failed writing data" and
+// status 1 when a row cannot be written.
+void write_record(NcVar* var, long field, const Array& grid);
 
 // Writes the coordinates of a layout: one latitude per row and one
 // longitude per column, as many as the vectors hold. Ends the run with

@@ -121,9 +121,11 @@ std::string history_line(int argc, char** argv) {
 }
 
 // Copies the values of input variable `in_var` into `out_var`, whose type
-// is `type`: `count` gives the edge lengths.
+// is `type`: `count` gives the edge lengths. Ends the run with `failure`.
 void copy_values(int in, int in_var, int out, int out_var, nc_type type,
-                 const std::vector<std::size_t>& count) {
+                 const std::vector<std::size_t>& count,
+                 const char* failure =
+                     "Failed writing the time values kept from the input") {
   std::size_t n = 1;
   for (std::size_t c : count) n *= c;
   if (n == 0) return;
@@ -145,15 +147,26 @@ void copy_values(int in, int in_var, int out, int out_var, nc_type type,
            nc_put_vara(out, out_var, start.data(), count.data(),
                        buffer.data()) == NC_NOERR;
   }
-  if (!done) fail("Failed writing the time values kept from the input");
+  if (!done) fail(failure);
+}
+
+// The attributes of a kept coordinate variable: all but the library's own
+// (a _FillValue stays), and "bounds" only with `with_bounds`.
+bool kept_coordinate_attribute(const char* name, bool with_bounds) {
+  if (std::strcmp(name, "bounds") == 0) return with_bounds;
+  return name[0] != '_' || std::strcmp(name, FILL_VALUE) == 0;
 }
 
 }  // namespace
 
 Kept find_kept(const NcFile& in, const char* path, const char* var_name,
-               const KeepOptions& options, int argc, char** argv) {
+               const KeepOptions& options, int argc, char** argv,
+               const FieldShape* fields) {
   Kept kept;
   if (!options.time && !options.attributes) return kept;
+  if (options.time && fields != nullptr && !fields->time)
+    fail(std::string("Variable \"") + var_name + "\" of " + path +
+         " has no time dimension: --keep-time has no time axis to keep");
   const int ncid = in.id();
   kept.ncid = ncid;
   if (options.attributes) {
@@ -186,8 +199,9 @@ Kept find_kept(const NcFile& in, const char* path, const char* var_name,
   std::size_t length = 0;
   if (nc_inq_dim(ncid, shape.dims[1], dim_name, &length) != NC_NOERR)
     return kept;
-  for (const char* taken : {LAT, LON, TIME, var_name})
-    if (name == taken || std::strcmp(dim_name, taken) == 0)
+  const char* level = fields != nullptr ? fields->level.c_str() : "";
+  for (const char* taken : {LAT, LON, TIME, var_name, level})
+    if (*taken != '\0' && (name == taken || std::strcmp(dim_name, taken) == 0))
       fail("Bounds variable \"" + name + "\" of " + path +
            " cannot be kept: its name or its dimension's is one of the "
            "output's");
@@ -208,11 +222,10 @@ void define_kept(NcFile& out, const Layout& layout, const Kept& kept) {
   const int ncid = out.id();
   if (kept.time_varid >= 0) {
     const bool with_bounds = kept.bounds_varid >= 0;
-    copy_attributes(
-        in, kept.time_varid, ncid, layout.time->id(), [&](const char* name) {
-          if (std::strcmp(name, "bounds") == 0) return with_bounds;
-          return name[0] != '_' || std::strcmp(name, FILL_VALUE) == 0;
-        });
+    copy_attributes(in, kept.time_varid, ncid, layout.time->id(),
+                    [&](const char* name) {
+                      return kept_coordinate_attribute(name, with_bounds);
+                    });
     if (with_bounds) {
       NcDim* dim = out.add_dim(kept.bounds_dim.c_str(), kept.bounds_length);
       NcVar* bounds = out.add_var(kept.bounds_name.c_str(),
@@ -253,6 +266,27 @@ void write_time(const Kept* kept, NcFile& out, const Layout& layout, long n) {
   copy_values(kept->ncid, kept->bounds_varid, out.id(), bounds,
               kept->bounds_type,
               {records, static_cast<std::size_t>(kept->bounds_length)});
+}
+
+NcVar* define_level(NcFile& out, NcDim* dim, const FieldShape& shape) {
+  if (shape.level_varid < 0) return nullptr;
+  nc_type type = NC_NAT;
+  if (nc_inq_vartype(shape.ncid, shape.level_varid, &type) != NC_NOERR)
+    return nullptr;
+  NcVar* var =
+      out.add_var(dim->name(), static_cast<NcType>(classic_type(type)), dim);
+  copy_attributes(
+      shape.ncid, shape.level_varid, out.id(), var->id(),
+      [](const char* name) { return kept_coordinate_attribute(name, false); });
+  return var;
+}
+
+void write_levels(NcFile& out, const Layout& layout, const FieldShape& shape) {
+  if (layout.level == nullptr) return;
+  copy_values(shape.ncid, shape.level_varid, out.id(), layout.level->id(),
+              static_cast<nc_type>(layout.level->type()),
+              {static_cast<std::size_t>(shape.levels)},
+              "Failed writing the level values kept from the input");
 }
 
 }  // namespace gridfile

@@ -20,17 +20,23 @@
 // ancillary_variables, bounds) and the netCDF library's own attributes
 // (names that begin with "_"). Text attributes of the netCDF-4 string type
 // become classic text, their strings joined by a line break.
+//
+// Always: the coordinate variable of a level dimension (gridfile.h,
+// FieldShape), with its type (as for "time"), its attributes but "bounds"
+// and the library's own, and its values.
 // Stands on: the netCDF legacy C++ interface.
 #ifndef MONTHGRID_GRIDFILE_KEPT_H
 #define MONTHGRID_GRIDFILE_KEPT_H
 
 #include <string>
 
+class NcDim;
 class NcFile;
 class NcVar;
 
 namespace gridfile {
 
+struct FieldShape;
 struct Layout;
 
 // What an output keeps, as the tools' options (their tables) ask for it.
@@ -60,8 +66,13 @@ struct Kept {
 // variable "<name>" of <path> cannot be kept: its name or its dimension's
 // is one of the output's", where that is so. `argc` and `argv` give the
 // command line of the history line. With neither option, keeps nothing.
+// With `fields`, the shape of the output's data: without time, --keep-time
+// ends the run with status 1 and "Variable "<var>" of <path> has no time
+// dimension: --keep-time has no time axis to keep"; the name of its level
+// dimension is one of the output's.
 Kept find_kept(const NcFile& in, const char* path, const char* var_name,
-               const KeepOptions& options, int argc, char** argv);
+               const KeepOptions& options, int argc, char** argv,
+               const FieldShape* fields = nullptr);
 
 // The output's type of "time", as an NcType value.
 int time_type(const Kept* kept);
@@ -72,6 +83,16 @@ void define_kept(NcFile& out, const Layout& layout, const Kept& kept);
 
 // Writes the values of "time", n records: the kept values, or 1 to n.
 void write_time(const Kept* kept, NcFile& out, const Layout& layout, long n);
+
+// Defines in `out`, in define mode, the coordinate variable of the level
+// dimension `dim` of `shape` as its input holds it; nullptr, defining
+// nothing, where the input has none.
+NcVar* define_level(NcFile& out, NcDim* dim, const FieldShape& shape);
+
+// Writes the values of the level coordinate variable of `layout`, if any,
+// from the input of `shape`. Ends the run with "Failed writing the level
+// values kept from the input" and status 1 when they cannot be copied.
+void write_levels(NcFile& out, const Layout& layout, const FieldShape& shape);
 
 }  // namespace gridfile
 

@@ -123,17 +123,19 @@ DataVar find_data_var(const NcFile& file, const char* path, const char* name) {
   return describe_data_var(file.id(), find_var(file, path, name));
 }
 
-InputGrid find_grid(const NcFile& file, const char* path) {
+InputGrid find_grid(const NcFile& file, const char* path, bool needs_time) {
   InputGrid grid{};
   const int lat = find_dim(file, path, CfAxis::latitude);
   const int lon = find_dim(file, path, CfAxis::longitude);
-  const int time = find_dim(file, path, CfAxis::time);
+  const bool has_time =
+      needs_time || !axis_dimensions(file.id(), CfAxis::time).empty();
+  const int time = has_time ? find_dim(file, path, CfAxis::time) : -1;
   grid.nlat = file.get_dim(lat)->size();
   grid.nlon = file.get_dim(lon)->size();
-  grid.time = file.get_dim(time);
+  grid.time = has_time ? file.get_dim(time) : nullptr;
   grid.lat = find_axis_var(file, path, CfAxis::latitude, lat);
   grid.lon = find_axis_var(file, path, CfAxis::longitude, lon);
-  find_axis_var(file, path, CfAxis::time, time);
+  if (has_time) find_axis_var(file, path, CfAxis::time, time);
   return grid;
 }
 
@@ -141,16 +143,64 @@ void refuse_other_than_three_dims(NcVar* var, const char* path) {
   if (var->num_dims() != 3) refuse_dimensions(var, path);
 }
 
+bool takes_shape(NcVar* var, const NcDim* time, bool by_position) {
+  const int ndims = var->num_dims();
+  if (by_position) return ndims == 3 || ndims == 4;
+  if (ndims == 2 || ndims == 3) return true;
+  return ndims == 4 && time != nullptr && var->get_dim(0)->id() == time->id();
+}
+
+FieldShape field_shape(const NcFile& file, NcVar* var, const NcDim* time,
+                       bool by_position) {
+  FieldShape shape;
+  if (!takes_shape(var, time, by_position)) return shape;
+  const int ndims = var->num_dims();
+  const GridDims axes = grid_dimensions(file.id());
+  // The dimensions before the grid; one of the grid's among them is for
+  // refuse_transposed.
+  for (int k = 0; k < ndims - 2; ++k) {
+    const int dim = var->get_dim(k)->id();
+    if (dim == axes.lat || dim == axes.lon) return shape;
+  }
+  shape.time =
+      ndims == 4 ||
+      (ndims == 3 && (by_position || (time != nullptr &&
+                                      var->get_dim(0)->id() == time->id())));
+  if (ndims == 2 || (ndims == 3 && shape.time)) return shape;
+  NcDim* level = var->get_dim(ndims - 3);
+  shape.level = level->name();
+  shape.levels = level->size();
+  shape.ncid = file.id();
+  int varid = -1;
+  int dims = 0;
+  int dim = -1;
+  nc_type type = NC_NAT;
+  if (nc_inq_varid(file.id(), shape.level.c_str(), &varid) == NC_NOERR &&
+      nc_inq_varndims(file.id(), varid, &dims) == NC_NOERR && dims == 1 &&
+      nc_inq_vardimid(file.id(), varid, &dim) == NC_NOERR &&
+      dim == level->id() &&
+      nc_inq_vartype(file.id(), varid, &type) == NC_NOERR &&
+      is_number_type(type))
+    shape.level_varid = varid;
+  return shape;
+}
+
+void refuse_other_shapes(NcVar* var, const char* path, const NcDim* time,
+                         bool by_position) {
+  if (!takes_shape(var, time, by_position)) refuse_dimensions(var, path);
+}
+
 bool is_transposed(const NcFile& file, NcVar* var) {
-  if (var->num_dims() != 3) return false;
+  const int ndims = var->num_dims();
+  if (ndims < 2) return false;
   const GridDims axes = grid_dimensions(file.id());
   int lat = -1, lon = -1;
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < ndims; ++k) {
     const int dim = var->get_dim(k)->id();
     if (dim == axes.lat) lat = k;
     if (dim == axes.lon) lon = k;
   }
-  return lat >= 0 && lon >= 0 && (lat != 1 || lon != 2);
+  return lat >= 0 && lon >= 0 && (lat != ndims - 2 || lon != ndims - 1);
 }
 
 void refuse_transposed(const NcFile& file, NcVar* var, const char* path) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "gridfile/data_var.h"
+#include "gridfile/gridfile.h"
 
 class NcDim;
 class NcFile;
@@ -45,7 +46,9 @@ DataVar find_data_var(const NcFile& file, const char* path, const char* name);
 // ("lon", "time") for an axis not found, "File <path> has more than one
 // latitude dimension (<a>, <b>)" for an axis found twice, and "File
 // <path> has no variable "<dimension>"" for a dimension without
-// coordinate values.
+// coordinate values. Without `needs_time` (meshfit, whose input may be a
+// field without time) a file without a time dimension is taken, with
+// `time` nullptr; one that has a time dimension is looked at as above.
 struct InputGrid {
   long nlat;    // the length of the latitude dimension
   long nlon;    // the length of the longitude dimension
@@ -53,18 +56,43 @@ struct InputGrid {
   NcVar* lat;   // latitude of each row
   NcVar* lon;   // longitude of each column
 };
-InputGrid find_grid(const NcFile& file, const char* path);
+InputGrid find_grid(const NcFile& file, const char* path,
+                    bool needs_time = true);
 
 // Ends the run with status 1 and "Variable "<name>" of <path> has the
 // dimensions (<first>, <second>, ...); the tools read (time, lat, lon)"
-// unless `var` has three dimensions, which anomfold and meshfit take by
-// position as (record, row, column).
+// unless `var` has three dimensions, which climbase takes by position as
+// (record, row, column).
 void refuse_other_than_three_dims(NcVar* var, const char* path);
 
-// Whether the three dimensions of `var`, of `file`, include its latitude
-// and longitude dimensions (as find_grid finds them) anywhere but as its
-// second and third: a variable stored over (time, lon, lat), which read by
-// position would come out transposed.
+// How a tool takes the dimensions of a data variable before its last two,
+// the grid (gridfile.h, FieldShape):
+// - by the file's axes (meshfit): none, (lat, lon); the time dimension
+//   `time` of the file, (time, lat, lon); another one, a level without
+//   time, (<level>, lat, lon); or the time dimension and a level, (time,
+//   <level>, lat, lon);
+// - by position (anomfold): the first is the records, (<record>, lat, lon),
+//   and a second one the level, (<record>, <level>, lat, lon).
+// A level's coordinate variable is the numeric variable of its name over it
+// alone. Where a dimension before the grid is the file's latitude or
+// longitude dimension, the shape is the layout's (time, lat, lon), for
+// refuse_transposed to refuse.
+bool takes_shape(NcVar* var, const NcDim* time, bool by_position);
+FieldShape field_shape(const NcFile& file, NcVar* var, const NcDim* time,
+                       bool by_position);
+
+// Ends the run with status 1 and "Variable "<name>" of <path> has the
+// dimensions (<first>, <second>, ...); the tools read (time, lat, lon)"
+// unless takes_shape(var, time, by_position): a variable of one dimension
+// or of five, four of which the first is not the time dimension (by the
+// file's axes), two (by position).
+void refuse_other_shapes(NcVar* var, const char* path, const NcDim* time,
+                         bool by_position);
+
+// Whether the dimensions of `var`, of `file`, include its latitude and
+// longitude dimensions (as find_grid finds them) anywhere but as its last
+// two: a variable stored over (time, lon, lat), which read by position
+// would come out transposed.
 bool is_transposed(const NcFile& file, NcVar* var);
 
 // Ends the run with status 1 and "Variable "<name>" of <path> has the

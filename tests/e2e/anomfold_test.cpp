@@ -495,7 +495,7 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
        1,
        applying + "Base file @base.nc holds 2 columns of tmp; the anomaly "
                   "grid needs 3\n"},
-      {"base of four dimensions",
+      {"base with levels, anomalies without",
        [](const TempDir& d) {
          File f = base_file(12);
          f.dims.push_back({"level", 1});
@@ -504,8 +504,8 @@ TEST(Anomfold, FailuresReportOneLineAndStatus) {
        },
        {"@base.nc", "@anom.nc", "tmp", "@out.nc"},
        1,
-       applying + "Variable \"tmp\" of @base.nc has the dimensions (time, "
-                  "level, lat, lon); the tools read (time, lat, lon)\n"},
+       applying + "Base file @base.nc and anomaly file @anom.nc have "
+                  "different levels of tmp: 1 (level) and none\n"},
       {"anomaly file without time variable",
        [](const TempDir& d) {
          File f = anom_file(24);

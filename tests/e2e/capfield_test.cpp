@@ -342,17 +342,12 @@ TEST(Capfield, FailuresReportOneLineAndChangeNothing) {
        {"@f.nc", "tmp", "max", "0"},
        "Couldn't open file @f.nc for reading and writing\n",
        "capfield: @f.nc: not a netCDF file\n"},
-      {"two dimensions",
+      // Two to four are clamped (levels_test.cpp).
+      {"five dimensions",
        with([](File& f) {
-         f.var("tmp").dims = {"lat", "lon"};
-         f.var("tmp").values.resize(6);
-       }),
-       {"@f.nc", "tmp", "max", "0"},
-       wrong_dims},
-      {"four dimensions",
-       with([](File& f) {
+         f.dims.push_back({"member", 1});
          f.dims.push_back({"level", 1});
-         f.var("tmp").dims = {"time", "level", "lat", "lon"};
+         f.var("tmp").dims = {"time", "member", "level", "lat", "lon"};
        }),
        {"@f.nc", "tmp", "max", "0"},
        wrong_dims},

@@ -52,10 +52,26 @@ File four_dimensional(File f) {
   return f;
 }
 
+// "tmp" over (time, member, level, lat, lon), one member of one level: one
+// dimension more than the tools take.
+File five_dimensional(File f) {
+  f.dims.push_back({"member", 1});
+  f.dims.push_back({"level", 1});
+  f.var("tmp").dims = {"time", "member", "level", "lat", "lon"};
+  return f;
+}
+
 // "tmp" over (lat, lon): the first record only.
 File two_dimensional(File f) {
   f.var("tmp").dims = {"lat", "lon"};
   f.var("tmp").values.resize(6);
+  return f;
+}
+
+// "tmp" over (lat): the first column of the first record only.
+File one_dimensional(File f) {
+  f.var("tmp").dims = {"lat"};
+  f.var("tmp").values.resize(2);
   return f;
 }
 
@@ -212,9 +228,9 @@ TEST(OutsideLayout, AnomfoldNamesTheFileAndWhatItLacks) {
       std::filesystem::remove(d.path(name));
     };
   };
-  const std::string four_dims =
-      "Variable \"tmp\" of @anom.nc has the dimensions (time, level, lat, "
-      "lon); the tools read (time, lat, lon)\n";
+  const std::string five_dims =
+      "Variable \"tmp\" of @anom.nc has the dimensions (time, member, level, "
+      "lat, lon); the tools read (time, lat, lon)\n";
   const std::vector<Case> cases = {
       {"no dimension lat", renamed_dim("lat"), args, 3,
        applying + missing("anom.nc", "dimension \"lat\"")},
@@ -265,8 +281,13 @@ TEST(OutsideLayout, AnomfoldNamesTheFileAndWhatItLacks) {
        },
        args, 3,
        applying + "File @anom.nc cannot be opened: it is a directory\n"},
-      {"anomaly variable of four dimensions", inputs(same, four_dimensional),
-       args, 1, applying + four_dims},
+      {"anomaly variable of five dimensions", inputs(same, five_dimensional),
+       args, 1, applying + five_dims},
+      // A series with levels takes a base with as many (levels_test.cpp).
+      {"anomalies with levels, a base without", inputs(same, four_dimensional),
+       args, 1,
+       applying + "Base file @base.nc and anomaly file @anom.nc have "
+                  "different levels of tmp: none and 1 (level)\n"},
       {"base variable of two dimensions", inputs(two_dimensional), args, 1,
        applying +
            "Variable \"tmp\" of @base.nc has the dimensions (lat, lon); the "
@@ -324,14 +345,13 @@ TEST(OutsideLayout, MeshfitNamesTheFileAndWhatItLacks) {
   auto renamed_var = [&](const char* from) {
     return input([=](File f) { return var_renamed(f, from, "x"); });
   };
+  // A file without time is read as a field without time (levels_test.cpp).
   const std::vector<Case> cases = {
       {"no dimension lat (named hlat)",
        input([](File f) { return dim_renamed(f, "lat", "hlat"); }), args, 3,
        missing("dimension \"lat\"")},
       {"no dimension lon", renamed_dim("lon"), args, 3,
        missing("dimension \"lon\"")},
-      {"no dimension time", renamed_dim("time"), args, 3,
-       missing("dimension \"time\"")},
       {"no variable lat", renamed_var("lat"), args, 3,
        missing("variable \"lat\"")},
       {"no variable lon", renamed_var("lon"), args, 3,
@@ -344,9 +364,9 @@ TEST(OutsideLayout, MeshfitNamesTheFileAndWhatItLacks) {
        3,
        missing("variable \"U\"")},
       {"the dimension before the variables", input([](File f) {
-         return var_renamed(dim_renamed(f, "time", "t"), "lat", "y");
+         return var_renamed(dim_renamed(f, "lon", "x"), "lat", "y");
        }),
-       args, 3, missing("dimension \"time\"")},
+       args, 3, missing("dimension \"lon\"")},
       {"no input", [](const TempDir&) {}, args, 3,
        regridding + "File @in.nc cannot be opened: no such file\n"},
       {"input not a netCDF file",
@@ -357,14 +377,14 @@ TEST(OutsideLayout, MeshfitNamesTheFileAndWhatItLacks) {
        },
        args, 3,
        regridding + "File @in.nc cannot be opened: not a netCDF file\n"},
-      {"variable of four dimensions", input(four_dimensional), args, 1,
+      {"variable of five dimensions", input(five_dimensional), args, 1,
        regridding +
-           "Variable \"tmp\" of @in.nc has the dimensions (time, level, lat, "
-           "lon); the tools read (time, lat, lon)\n"},
-      {"variable of two dimensions", input(two_dimensional), args, 1,
+           "Variable \"tmp\" of @in.nc has the dimensions (time, member, "
+           "level, lat, lon); the tools read (time, lat, lon)\n"},
+      {"variable of one dimension", input(one_dimensional), args, 1,
        regridding +
-           "Variable \"tmp\" of @in.nc has the dimensions (lat, lon); the "
-           "tools read (time, lat, lon)\n"},
+           "Variable \"tmp\" of @in.nc has the dimensions (lat); the tools "
+           "read (time, lat, lon)\n"},
       {"variable over (time, lon, lat)", input(transposed), args, 1,
        regridding +
            "Variable \"tmp\" of @in.nc has the dimensions (time, lon, lat); "
@@ -419,7 +439,7 @@ TEST(OutsideLayout, CapfieldNamesTheFileAndWhatItLacks) {
        },
        args, 1, "Couldn't open file @f.nc for reading and writing\n",
        "capfield: @f.nc: not a netCDF file\n"},
-      {"variable of four dimensions", file(four_dimensional), args, 1,
+      {"variable of five dimensions", file(five_dimensional), args, 1,
        "Variable tmphas wrong number of dimensions (should be 3)\n"},
       {"missing_value 1e20",
        declaring(file(same), "f.nc", "missing_value", NC_FLOAT, 1e20), args, 0,

@@ -1,6 +1,8 @@
 """Files as they come from elsewhere (raw/*.cdl, made with ncgen): axes named
 otherwise, declared missing values of -1e34, NaN, a packed short and byte,
-double data, netCDF-4 string attributes. Each goes through each tool in one
+double data, netCDF-4 string attributes, fields with levels or without time
+(a topography over (lat, lon), an ocean atlas over (depth, lat, lon), a
+reanalysis over (time, plev, lat, lon)). Each goes through each tool in one
 command, and the values agree with cdo run on the same raw file: remapbil,
 remapcon and remapnn within 1e-5 relative (inside the source rows, the
 same missing cells), ymonadd bit for bit; capfield clamps the stored values
@@ -63,7 +65,7 @@ def make(tmp_path, name, data, out=None):
     cdl = tmp_path / f"{out or name}.cdl"
     cdl.write_text(header + data + "\n}\n")
     path = tmp_path / f"{out or name}.nc"
-    kind = "nc4" if name == "reanalysis" else "classic"
+    kind = "nc4" if name.startswith("reanalysis") else "classic"
     subprocess.run(["ncgen", "-k", kind, "-o", str(path), str(cdl)],
                    check=True)
     return path
@@ -114,8 +116,63 @@ def classes(tmp_path):
     return make(tmp_path, "classes", data), "cls", cls
 
 
+DEPTHS = np.array([5.0, 50.0, 500.0])
+PLEV = np.array([100000.0, 85000.0, 50000.0])
+
+
+def level_field(records, levels, shift=0.0):
+    """A smooth field over (time, level, LAT, LON) that cools with the
+    level, and the cells under the ground (or the sea floor), more of them
+    at each level."""
+    values, _ = field(records, shift)
+    values = values[:, None] - 4.0 * np.arange(levels)[None, :, None, None]
+    t, k, la, lo = np.meshgrid(np.arange(records), np.arange(levels),
+                               np.radians(LAT), np.radians(LON),
+                               indexing="ij")
+    ground = (np.sin(3 * lo) * np.cos(2 * la) > 0.6 - 0.15 * k) | (
+        (t == 1) & (np.abs(la - 0.3) < 0.1))
+    return values, ground
+
+
+def topography(tmp_path):
+    _, la, lo = np.meshgrid([0], np.radians(LAT), np.radians(LON),
+                            indexing="ij")
+    z = (2000 * np.cos(la) * np.sin(2 * lo) - 500)[0].astype(np.float32)
+    data = (f" lat = {cdl_list(LAT, '{:g}')} ;\n"
+            f" lon = {cdl_list(LON, '{:g}')} ;\n"
+            f" elevation = {cdl_list(z, '{!r}')} ;")
+    return make(tmp_path, "topography", data), "elevation", z
+
+
+def ocean_depths(tmp_path):
+    values, ground = level_field(1, len(DEPTHS))
+    temp = np.where(ground, -1e34, values)[0].astype(np.float32)
+    bounds = [0, 10, 10, 100, 100, 1000]
+    data = (f" DEPTH = {cdl_list(DEPTHS, '{:g}')} ;\n"
+            f" DEPTH_bnds = {cdl_list(bounds, '{:g}')} ;\n"
+            f" YAX1 = {cdl_list(LAT, '{:g}')} ;\n"
+            f" XAX1 = {cdl_list(LON, '{:g}')} ;\n"
+            f" TEMP = {cdl_list(temp, '{!r}')} ;")
+    return make(tmp_path, "ocean_depths", data), "TEMP", temp
+
+
+def reanalysis_levels(tmp_path, records=2, shift=0.0, out=None):
+    values, ground = level_field(records, len(PLEV), shift)
+    # North to south: the rows reversed.
+    values, ground = values[:, :, ::-1] + 260, ground[:, :, ::-1]
+    ta = np.where(ground, 1e20, values).astype(np.float32)
+    data = (f" valid_time = {cdl_list(months(records), '{:g}')} ;\n"
+            f" plev = {cdl_list(PLEV, '{:g}')} ;\n"
+            f" latitude = {cdl_list(LAT[::-1], '{:g}')} ;\n"
+            f" longitude = {cdl_list(LON, '{:g}')} ;\n"
+            f" ta = {cdl_list(ta, '{!r}')} ;")
+    return make(tmp_path, "reanalysis_levels", data, out), "ta", ta
+
+
 RAW = {"ocean atlas": ocean_atlas, "reanalysis": reanalysis,
-       "model double": model_double, "classes": classes}
+       "model double": model_double, "classes": classes,
+       "topography": topography, "ocean depths": ocean_depths,
+       "reanalysis levels": reanalysis_levels}
 # meshfit's method (and missing mode) and cdo's operator.
 METHODS = {"bilinear": (["--missing=propagate"], "remapbil"),
            "conservative": (["--method=conservative"], "remapcon"),
@@ -146,9 +203,9 @@ def cdo_values(path, var):
         v = nc[var]
         v.set_auto_maskandscale(False)
         values = np.array(v[:], np.float64)
-        fill = v.getncattr("_FillValue") if "_FillValue" in v.ncattrs() else \
-            v.getncattr("missing_value")
-    values[(values == fill) | np.isnan(values)] = MISSING
+        fills = [v.getncattr(a) for a in ("_FillValue", "missing_value")
+                 if a in v.ncattrs()]
+    values[np.isin(values, fills) | np.isnan(values)] = MISSING
     return values
 
 
@@ -165,11 +222,12 @@ def test_meshfit_agrees_with_cdo_on_the_raw_file(tmp_path, form, method):
     run(CDO, "-s", "-b", "F64", f"{operator},{GRID}", for_cdo(source),
         tmp_path / "cdo.nc")
     theirs = cdo_values(tmp_path / "cdo.nc", var)
+    assert mine.shape == theirs.shape
     if method == "bilinear":
         # Beyond the outermost source rows meshfit extrapolates, cdo not.
         with netCDF4.Dataset(out) as nc:
-            inside = np.abs(nc["lat"][:]) <= 85
-        mine, theirs = mine[:, inside], theirs[:, inside]
+            inside = np.flatnonzero(np.abs(nc["lat"][:]) <= 85)
+        mine, theirs = mine.take(inside, -2), theirs.take(inside, -2)
     np.testing.assert_array_equal(mine == MISSING, theirs == MISSING)
     kept = mine != MISSING
     assert kept.sum() > 0.5 * kept.size
@@ -186,6 +244,66 @@ def test_anomfold_equals_cdo_ymonadd_bit_for_bit(tmp_path):
     theirs = cdo_values(tmp_path / "cdo.nc", var).astype(np.float32)
     assert (mine == MISSING).any()
     np.testing.assert_array_equal(bits(mine), bits(theirs))
+
+
+@needs_tools
+def test_meshfit_writes_the_source_dimensions_in_their_order(tmp_path):
+    want = {"topography": ((), ("lat", "lon")),
+            "ocean depths": (("DEPTH",), ("DEPTH", "lat", "lon")),
+            "reanalysis levels": (("time", "plev"),
+                                  ("time", "plev", "lat", "lon"))}
+    for form, (extra, dims) in want.items():
+        source, var, _ = RAW[form](tmp_path)
+        out = tmp_path / "meshfit.nc"
+        run(MESHFIT, "1.0", source, var, out)
+        with netCDF4.Dataset(out) as nc, netCDF4.Dataset(source) as src:
+            assert nc[var].dimensions == dims, form
+            assert ("time" in nc.variables) == ("time" in extra), form
+            for level in set(extra) - {"time"}:
+                # The coordinate variable with its values and attributes,
+                # but the bounds, which the output does not have.
+                np.testing.assert_array_equal(nc[level][:], src[level][:])
+                kept = {a: src[level].getncattr(a)
+                        for a in src[level].ncattrs() if a != "bounds"}
+                assert {a: nc[level].getncattr(a)
+                        for a in nc[level].ncattrs()} == kept
+
+
+@needs_tools
+def test_anomfold_with_levels_equals_cdo_ymonadd_bit_for_bit(tmp_path):
+    base, var, _ = reanalysis_levels(tmp_path, 12, out="base")
+    anom, _, _ = reanalysis_levels(tmp_path, 24, shift=-15.0, out="anom")
+    run(ANOMFOLD, base, anom, var, tmp_path / "mine.nc")
+    run(CDO, "-s", "ymonadd", anom, base, tmp_path / "cdo.nc")
+    mine = read(tmp_path / "mine.nc", var)
+    theirs = cdo_values(tmp_path / "cdo.nc", var).astype(np.float32)
+    assert mine.shape == (24, len(PLEV), len(LAT), len(LON))
+    assert (mine == MISSING).any()
+    np.testing.assert_array_equal(bits(mine), bits(theirs))
+
+
+@needs_tools
+@pytest.mark.parametrize("form", ["topography", "ocean depths",
+                                  "reanalysis levels"])
+def test_capfield_clamps_fields_with_levels_or_without_time(tmp_path, form):
+    path, var, stored = RAW[form](tmp_path)
+    missing = np.isin(stored, np.float32([-1e34, 1e20]))
+    bound = np.median(stored[~missing])
+    run(CAPFIELD, path, var, "min", repr(float(bound)))
+    want = np.where(missing, stored, np.maximum(stored, bound))
+    assert (want != stored).any()
+    with netCDF4.Dataset(path) as nc:
+        nc.set_auto_maskandscale(False)
+        clamped = nc[var][:]
+    np.testing.assert_array_equal(bits(clamped), bits(want))
+    if form != "reanalysis levels":
+        # The classic file byte for byte as written with those values.
+        (tmp_path / "expected").mkdir()
+        expected, _, _ = RAW[form](tmp_path / "expected")
+        with netCDF4.Dataset(expected, "a") as nc:
+            nc[var].set_auto_maskandscale(False)
+            nc[var][:] = want
+        assert path.read_bytes() == expected.read_bytes()
 
 
 @needs_tools

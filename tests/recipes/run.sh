@@ -62,19 +62,20 @@ case $case in
   reanalysis)
     # The guide's main recipe, command by command, on a netCDF-4 download
     # of packed shorts over (valid_time, plev, latitude, longitude) that
-    # starts in August: one level picked, then the tools on it as it is.
+    # starts in August: the tools take every level as it is; only the start
+    # in January is cut for anomfold.
     make_input era nc4
     mv era.nc in.nc
-    ncks -O -d plev,850.0 in.nc step1.nc
-    ncwa -O -a plev step1.nc step2.nc
-    ncks -O -d valid_time,5, step2.nc anom.nc
-    # January 2001 to December 2001 at 850 hPa: 0.25 K a month more on
-    # every cell, rows from north to south; one cell of January is missing.
+    ncks -O -d valid_time,5, in.nc anom.nc
+    # January 2001 to December 2001 at 1000 and 850 hPa: 0.25 K a month
+    # more on every cell, rows from north to south; one cell of January at
+    # 850 hPa is missing.
     expected=$(awk 'BEGIN {
       for (t = 5; t < 17; t++)
-        for (j = 0; j < 3; j++)
-          for (i = 0; i < 2; i++)
-            print (t == 5 && j == 0 && i == 1) ? "_" : 270 + 10 * j + i + 0.25 * t
+        for (p = 0; p < 2; p++)
+          for (j = 0; j < 3; j++)
+            for (i = 0; i < 2; i++)
+              print (t == 5 && p == 1 && j == 0 && i == 1) ? "_" : 250 + 20 * p + 10 * j + i + 0.25 * t
     }')
     # The file is both base and anomalies: every sum is twice the value.
     run_tool "Applying anomalies for air" "$anomfold" anom.nc anom.nc air sum.nc
@@ -82,6 +83,10 @@ case $case in
       "$(awk '{ print $1 == "_" ? "_" : 2 * $1 }' <<<"$expected")" \
       "$(values air sum.nc)"
     run_tool "Regridding anom.nc" "$meshfit" 1.0 anom.nc air regridded.nc
+    same "levels of regridded.nc" "$(values plev anom.nc)" "$(values plev regridded.nc)"
+    same "plev units of regridded.nc" '"hPa"' "$(attribute plev units regridded.nc)"
+    [[ $(ncdump -h regridded.nc) == *"float air(time, plev, lat, lon)"* ]] ||
+      bad "air of regridded.nc is not over (time, plev, lat, lon)"
     # --keep-time keeps the download's own time axis.
     run_tool "Applying anomalies for air" "$anomfold" --keep-time anom.nc \
       anom.nc air kept.nc
@@ -90,9 +95,11 @@ case $case in
       "$(attribute time units kept.nc)"
     # Starting in August, --by-date gives each record its own month.
     run_tool "Applying anomalies for air" "$anomfold" --by-date anom.nc \
-      step2.nc air by_date.nc
-    # August 2000 (270 in its first cell) gets the base's August 2001 (273).
-    same "first sum of by_date.nc" "543" "$(values air by_date.nc | head -1)"
+      in.nc air by_date.nc
+    # August 2000 (250 in its first cell at 1000 hPa, 270 at 850 hPa) gets
+    # the base's August 2001 (253, 273).
+    same "first sums of by_date.nc" "503 543" \
+      "$(values air by_date.nc | sed -n '1p;7p' | paste -sd ' ')"
     ;;
 
   missing)
@@ -136,14 +143,36 @@ case $case in
     ;;
 
   two_dimensional)
-    # A land-sea mask with no time axis, stored as bytes: a record dimension
-    # "time" with one record and a "time" variable.
+    # A land-sea mask with no time axis, stored as bytes: meshfit takes it
+    # as it is and writes a field without time. For anomfold, which adds
+    # series, the README's two commands give it a record dimension "time"
+    # with one record and a "time" variable, which meshfit reads as one
+    # record.
     make_input mask
+    run_tool "Regridding mask.nc" "$meshfit" --method=nearest 1.0 mask.nc lsm out.nc
+    header=$(ncdump -h out.nc)
+    [[ $header == *"float lsm(lat, lon)"* ]] || bad "lsm of out.nc is not over (lat, lon)"
+    [[ $header != *time* ]] || bad "out.nc has a time axis"
+    same "classes of out.nc" "0 1 2 3 4" \
+      "$(values lsm out.nc | sort -un | paste -sd ' ')"
     ncecat -O -u time mask.nc step1.nc
     ncap2 -O -s 'time[time]=1' step1.nc mask3d.nc
-    run_tool "Regridding mask3d.nc" "$meshfit" 1.0 mask3d.nc lsm out.nc
-    same "records of out.nc" "1" "$(values time out.nc)"
+    run_tool "Regridding mask3d.nc" "$meshfit" 1.0 mask3d.nc lsm out3d.nc
+    same "records of out3d.nc" "1" "$(values time out3d.nc)"
     same "lsm of mask3d.nc" "$(values lsm mask.nc)" "$(values lsm mask3d.nc)"
+    ;;
+
+  members)
+    # An ensemble over (time, member, plev, lat, lon), one dimension more
+    # than the tools take: the README's two commands keep one member.
+    make_input members
+    ncks -O -d member,1 members.nc step.nc
+    ncwa -O -a member step.nc member1.nc
+    run_tool "Regridding member1.nc" "$meshfit" --method=nearest 1.0 member1.nc ta out.nc
+    [[ $(ncdump -h out.nc) == *"float ta(time, plev, lat, lon)"* ]] ||
+      bad "ta of out.nc is not over (time, plev, lat, lon)"
+    # Member 1 holds 100 + the level index at every cell of every record.
+    same "values of out.nc" "100 101" "$(values ta out.nc | sort -un | paste -sd ' ')"
     ;;
 
   seam)

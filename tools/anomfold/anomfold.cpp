@@ -32,36 +32,35 @@ using gridfile::MONTHS;
 
 namespace {
 
-// Reads the twelve records of `var` starting at `first_record` into
-// `stack`, record first_record + k into layer layer_of[k] (into layer k
-// without `layer_of`). A failed read ends the run with `failure`, naming the
-// type of a variable of `path` not stored as float on standard error.
+// The level that a run folds, of `levels` (1 for data over three
+// dimensions): the records of both inputs and of the output are read and
+// written at that level, field record * levels + level (gridfile.h,
+// FieldShape).
+struct Level {
+  long levels = 1;
+  long level = 0;
+  long field(long record) const { return record * levels + level; }
+};
+
+// Reads the twelve records of `var` starting at `first_record`, at `at`,
+// into `stack`, record first_record + k into layer layer_of[k] (into layer
+// k without `layer_of`). A failed read ends the run with `failure`, naming
+// the type of a variable of `path` not stored as float on standard error.
 void read_year(gridfile::DataVar& var, const char* path, long first_record,
-               Array3& stack, long nlon, const char* failure,
+               Array3& stack, long nlon, const char* failure, Level at,
                const unsigned char* layer_of = nullptr) {
   for (int k = 0; k < MONTHS; ++k) {
     Array& layer = *stack.layers[layer_of != nullptr ? layer_of[k] : k];
     for (int j = 0; j < stack.ny; ++j)
-      if (!gridfile::read_cells(var, first_record + k, j, nlon, layer.rows[j]))
+      if (!gridfile::read_cells(var, at.field(first_record + k), j, nlon,
+                                layer.rows[j]))
         gridfile::fail_reading(var.var, path, failure);
   }
 }
 
-// Writes records `first` to ntime - 1, the months of an incomplete last year
-// (or of a series shorter than a year), which get no sums: every cell is
-// missing. They are written like any other record, because the library does
-// not fill the output.
-void write_missing_records(NcVar* var, long first, long ntime, Array& grid) {
-  grid.reset();
-  for (long t = first; t < ntime; ++t) {
-    gridfile::write_record(var, t, grid);
-    terminal::update_progress(t + 1);
-  }
-}
-
 // What both ways of folding share: the base, the anomaly variable and the
-// output variable, the stacks that every record passes through, the fold
-// and the grid.
+// output variable, the stacks that every record passes through, the fold,
+// the grid and the level folded.
 struct Folding {
   const Array3* base;
   gridfile::DataVar* anom_var;
@@ -72,7 +71,24 @@ struct Folding {
   anomfold::Fold fold;
   long ntime;
   long nlon;
+  Level at;
+  // The progress counts every record at every level, level by level.
+  void progress(long record) const {
+    terminal::update_progress(at.level * ntime + record + 1);
+  }
 };
+
+// Writes records `first` to ntime - 1, the months of an incomplete last year
+// (or of a series shorter than a year), which get no sums: every cell is
+// missing. They are written like any other record, because the library does
+// not fill the output.
+void write_missing_records(const Folding& f, long first, Array& grid) {
+  grid.reset();
+  for (long t = first; t < f.ntime; ++t) {
+    gridfile::write_record(f.out_var, f.at.field(t), grid);
+    f.progress(t);
+  }
+}
 
 // Without --by-date: folds each complete year of the anomalies, record
 // first + m with base month m, and returns the first record of no complete
@@ -81,13 +97,14 @@ long fold_by_year(const Folding& f) {
   long first = 0;
   for (; first + MONTHS <= f.ntime; first += MONTHS) {
     read_year(*f.anom_var, f.anom_path, first, *f.anom, f.nlon,
-              "Failed reading anomaly data");
+              "Failed reading anomaly data", f.at);
     // Each month is folded just before its rows are written, while they are
     // still in the processor's cache; no cell depends on another month.
     for (int m = 0; m < MONTHS; ++m) {
       anomfold::fold_month(f.fold, *f.base, *f.anom, *f.sum, m);
-      gridfile::write_record(f.out_var, first + m, *f.sum->layers[m]);
-      terminal::update_progress(first + m + 1);
+      gridfile::write_record(f.out_var, f.at.field(first + m),
+                             *f.sum->layers[m]);
+      f.progress(first + m);
     }
   }
   return first;
@@ -103,12 +120,12 @@ long fold_by_date(const Folding& f, const std::vector<unsigned char>& months) {
   for (long t = 0; t < f.ntime; ++t) {
     const int m = months[static_cast<std::size_t>(t)];
     for (int j = 0; j < f.anom->ny; ++j)
-      if (!gridfile::read_cells(*f.anom_var, t, j, f.nlon,
+      if (!gridfile::read_cells(*f.anom_var, f.at.field(t), j, f.nlon,
                                 f.anom->layers[m]->rows[j]))
         fail("Failed reading anomaly data");
     anomfold::fold_month(f.fold, *f.base, *f.anom, *f.sum, m);
-    gridfile::write_record(f.out_var, t, *f.sum->layers[m]);
-    terminal::update_progress(t + 1);
+    gridfile::write_record(f.out_var, f.at.field(t), *f.sum->layers[m]);
+    f.progress(t);
   }
   return f.ntime;
 }
@@ -155,43 +172,59 @@ int main(int argc, char** argv) {
   gridfile::DataVar anom_var =
       gridfile::find_data_var(anom_file, anom_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, MONTHS);
+  // The output is over the anomalies' dimensions, by position: (time, lat,
+  // lon) or (time, level, lat, lon).
+  const gridfile::FieldShape shape =
+      gridfile::field_shape(anom_file, anom_var.var, grid.time, true);
   const gridfile::Kept kept = gridfile::find_kept(
-      anom_file, anom_path, var_name, options.keep, argc, argv);
+      anom_file, anom_path, var_name, options.keep, argc, argv, &shape);
 
-  const gridfile::Layout out =
-      gridfile::define_layout(out_file, nlat, nlon, var_name, true, &kept);
+  const gridfile::Layout out = gridfile::define_layout(
+      out_file, nlat, nlon, var_name, true, &kept, &shape);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before any data is read.
-  gridfile::refuse_other_than_three_dims(base_var.var, base_path);
-  gridfile::refuse_other_than_three_dims(anom_var.var, anom_path);
+  gridfile::refuse_other_shapes(base_var.var, base_path, grid.time, true);
+  gridfile::refuse_other_shapes(anom_var.var, anom_path, grid.time, true);
   gridfile::refuse_transposed(base_file, base_var.var, base_path);
   gridfile::refuse_transposed(anom_file, anom_var.var, anom_path);
+  gridfile::refuse_other_levels(base_var.var, base_path, anom_var.var,
+                                anom_path);
   gridfile::refuse_smaller_base(base_var.var, base_path, nlat, nlon);
 
+  // Level by level: the base of one level, then every record at it.
   const int nx = static_cast<int>(nlon);
   const int ny = static_cast<int>(nlat);
   Array3 base(nx, ny, MONTHS, 0.0f);
-  read_year(base_var, base_path, 0, base, nlon, "Failed reading base data",
-            months.of_base_record.data());
+  const auto read_base = [&](Level at) {
+    read_year(base_var, base_path, 0, base, nlon, "Failed reading base data",
+              at, months.of_base_record.data());
+  };
+  read_base(Level{shape.levels, 0});
 
   std::vector<float> lon(static_cast<std::size_t>(nlon));
   std::vector<float> lat(static_cast<std::size_t>(nlat));
   gridfile::read_axis(lon_var, nlon, lon.data());
   gridfile::read_axis(lat_var, nlat, lat.data());
   gridfile::write_axes(out, lat, lon);
+  gridfile::write_levels(out_file, out, shape);
 
   anomfold::note_incomplete_year(anom_path, ntime, options.by_date);
-  terminal::start_progress("anomfold", ntime, "records");
+  terminal::start_progress("anomfold", ntime * shape.levels, "records");
   // The anomaly and output stacks serve every year in turn: each year's
   // reads and sums overwrite all of their cells.
   Array3 anom(nx, ny, MONTHS, 0.0f);
   Array3 sum(nx, ny, MONTHS, MISSING);
-  const Folding folding{&base, &anom_var,    anom_path, out.data, &anom,
-                        &sum,  options.fold, ntime,     nlon};
-  const long first = options.by_date ? fold_by_date(folding, months.of_record)
-                                     : fold_by_year(folding);
-  // The sums' first month is free once the years are written.
-  write_missing_records(out.data, first, ntime, *sum.layers[0]);
+  Folding folding{
+      &base, &anom_var,    anom_path, out.data, &anom,
+      &sum,  options.fold, ntime,     nlon,     Level{shape.levels, 0}};
+  for (long level = 0; level < shape.levels; ++level) {
+    folding.at.level = level;
+    if (level > 0) read_base(folding.at);
+    const long first = options.by_date ? fold_by_date(folding, months.of_record)
+                                       : fold_by_year(folding);
+    // The sums' first month is free once the years are written.
+    write_missing_records(folding, first, *sum.layers[0]);
+  }
   terminal::finish_progress();
 
   gridfile::write_time(&kept, out_file, out, ntime);

@@ -1,8 +1,9 @@
-// capfield: clamps one three-dimensional float or double variable of an
-// existing file in place, to a maximum or to a minimum, in the variable's
-// own type. Cells holding the missing value -999.0 or a missing value that
-// the variable declares are never touched, and only the rows in which a
-// cell was replaced are written back.
+// capfield: clamps one float or double variable of an existing file in
+// place, to a maximum or to a minimum, in the variable's own type: a field
+// of two to four dimensions whose last two are the grid, such as (lat, lon),
+// (time, lat, lon) or (time, level, lat, lon). Cells holding the missing
+// value -999.0 or a missing value that the variable declares are never
+// touched, and only the rows in which a cell was replaced are written back.
 // Stands on: the ending layer, the file code, the terminal code, the netCDF
 // C and legacy C++ interfaces.
 #include <netcdf.h>
@@ -31,7 +32,8 @@ namespace {
 
 constexpr char USAGE[] = "Usage: capfield <file> <var> <max/min> <value>";
 constexpr char ABOUT[] =
-    "Clamps a three-dimensional float or double variable of an existing\n"
+    "Clamps a float or double variable of two to four dimensions (such as\n"
+    "(lat, lon), (time, lat, lon) or (time, level, lat, lon)) of an existing\n"
     "netCDF file in place, with no backup: with max every value above the\n"
     "bound becomes the bound, with min every value below it. Cells of\n"
     "-999.0 or of a missing value that the variable declares (_FillValue,\n"
@@ -133,24 +135,46 @@ void refuse_other_types(const gridfile::DataVar& data, const char* path,
     fail(head + ": capfield clamps only float and double variables in place");
 }
 
+// The rows of a variable of two to four dimensions, its last two taken by
+// position as the grid: `records` along its first dimension (one for a
+// field of two), `levels` along the second of four (else one), each
+// record's levels holding `rows` rows of n values. Field i * levels + l is
+// level l of record i (gridfile.h, FieldShape).
+struct Rows {
+  long records = 0;
+  long levels = 1;
+  long rows = 0;
+  long n = 0;
+};
+
+Rows rows_of(NcVar* var) {
+  const int ndims = var->num_dims();
+  Rows r;
+  r.records = ndims == 2 ? 1 : var->get_dim(0)->size();
+  r.levels = ndims == 4 ? var->get_dim(1)->size() : 1;
+  r.rows = var->get_dim(ndims - 2)->size();
+  r.n = var->get_dim(ndims - 1)->size();
+  return r;
+}
+
 // Clamps every row of a double variable, reading and writing through the C
 // library.
-void clamp_doubles(const gridfile::DataVar& data, long outer, long middle,
-                   long n, bool clamp_max, double bound) {
-  std::vector<double> row(static_cast<std::size_t>(n));
-  for (long i = 0; i < outer; ++i) {
-    for (long j = 0; j < middle; ++j) {
-      const std::size_t start[3] = {static_cast<std::size_t>(i),
-                                    static_cast<std::size_t>(j), 0};
-      const std::size_t count[3] = {1, 1, static_cast<std::size_t>(n)};
-      if (nc_get_vara_double(data.ncid, data.varid, start, count, row.data()) !=
-          NC_NOERR)
-        fail("Failed to read data!");
-      if (clamp_sparing(row.data(), n, clamp_max, bound, data.missing) &&
-          nc_put_vara_double(data.ncid, data.varid, start, count, row.data()) !=
-              NC_NOERR)
-        fail("Failed writing data");
-    }
+void clamp_doubles(const gridfile::DataVar& data, const Rows& r, bool clamp_max,
+                   double bound) {
+  std::vector<double> row(static_cast<std::size_t>(r.n));
+  gridfile::RowCorner corner;
+  for (long i = 0; i < r.records; ++i) {
+    for (long f = i * r.levels; f < (i + 1) * r.levels; ++f)
+      for (long j = 0; j < r.rows; ++j) {
+        if (!gridfile::row_corner(data.var, f, j, r.n, corner) ||
+            nc_get_vara_double(data.ncid, data.varid, corner.start,
+                               corner.count, row.data()) != NC_NOERR)
+          fail("Failed to read data!");
+        if (clamp_sparing(row.data(), r.n, clamp_max, bound, data.missing) &&
+            nc_put_vara_double(data.ncid, data.varid, corner.start,
+                               corner.count, row.data()) != NC_NOERR)
+          fail("Failed writing data");
+      }
     terminal::update_progress(i + 1);
   }
 }
@@ -183,39 +207,40 @@ int main(int argc, char** argv) {
   // lacks is refused with status 3, as the library's own lookup would be.
   const gridfile::DataVar data = gridfile::find_data_var(file, path, var_name);
   NcVar* var = data.var;
-  if (var->num_dims() != 3)
+  // The text names three dimensions, as scripts know it; two to four are
+  // taken.
+  if (var->num_dims() < 2 || var->num_dims() > 4)
     fail(std::string("Variable ") + var_name +
          "has wrong number of dimensions (should be 3)");
   refuse_other_types(data, path, var_name);
 
-  // Dimensions by position: outer index, middle index, row length.
-  const long outer = var->get_dim(0)->size();
-  const long middle = var->get_dim(1)->size();
-  const long n = var->get_dim(2)->size();
+  // Dimensions by position: records, levels, rows, row length.
+  Rows r = rows_of(var);
   // Without rows the buffer stays empty: the file's length bounds the row
   // length only where the variable holds rows, and a damaged header may
   // declare any length beside an empty dimension.
-  const bool has_rows = outer > 0 && middle > 0;
-  const long row_length = has_rows ? n : 0;
+  const bool has_rows = r.records > 0 && r.levels > 0 && r.rows > 0;
+  if (!has_rows) r.n = 0;
 
   // The display counts records, the entries of the first dimension.
-  terminal::start_progress("capfield", has_rows ? outer : 0, "records");
+  terminal::start_progress("capfield", has_rows ? r.records : 0, "records");
   if (data.type == NC_DOUBLE) {
-    clamp_doubles(data, outer, middle, row_length, clamp_max, bound);
+    clamp_doubles(data, r, clamp_max, bound);
   } else {
-    std::vector<float> row(static_cast<std::size_t>(row_length));
+    std::vector<float> row(static_cast<std::size_t>(r.n));
     const bool sparing = gridfile::declares_missing(data);
-    for (long i = 0; i < outer; ++i) {
-      for (long j = 0; j < middle; ++j) {
-        if (!gridfile::read_row(var, i, j, n, row.data()))
-          gridfile::fail_reading(var, path, "Failed to read data!");
-        const bool clamped =
-            sparing ? clamp_sparing(row.data(), n, clamp_max, float_bound,
-                                    data.missing_floats)
-                    : clamp_row(row.data(), n, clamp_max, float_bound);
-        if (clamped && !gridfile::write_row(var, i, j, n, row.data()))
-          fail("Failed writing data");
-      }
+    for (long i = 0; i < r.records; ++i) {
+      for (long f = i * r.levels; f < (i + 1) * r.levels; ++f)
+        for (long j = 0; j < r.rows; ++j) {
+          if (!gridfile::read_row(var, f, j, r.n, row.data()))
+            gridfile::fail_reading(var, path, "Failed to read data!");
+          const bool clamped =
+              sparing ? clamp_sparing(row.data(), r.n, clamp_max, float_bound,
+                                      data.missing_floats)
+                      : clamp_row(row.data(), r.n, clamp_max, float_bound);
+          if (clamped && !gridfile::write_row(var, f, j, r.n, row.data()))
+            fail("Failed writing data");
+        }
       terminal::update_progress(i + 1);
     }
   }

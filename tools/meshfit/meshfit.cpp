@@ -1,7 +1,8 @@
-// meshfit: resamples every time step of one variable of a monthly grid file
-// onto a target grid (the global 0.5 or 1.0 degree grid, or another that
-// <res> names: target_file.h) by bilinear interpolation that wraps around in
-// longitude, and writes the result as a new monthly grid file.
+// meshfit: resamples every record (and every level) of one variable of a
+// monthly grid file onto a target grid (the global 0.5 or 1.0 degree grid,
+// or another that <res> names: target_file.h) by bilinear interpolation
+// that wraps around in longitude, and writes the result as a new monthly
+// grid file, over the input's dimensions.
 // Its options (options.cpp) choose how missing cells take part, what
 // becomes of the rows beyond the source (a note on standard error says when
 // rows were extrapolated), the method (the cell methods remap on cells,
@@ -56,7 +57,8 @@ struct Regridding {
   long source_cells = 0;
 };
 
-// Carries record t of `in` over onto the target grid and writes it to `out`.
+// Carries field t of `in` (one level of one record: gridfile.h,
+// FieldShape) over onto the target grid and writes it as field t of `out`.
 void regrid_record(gridfile::DataVar& in, NcVar* out, long t, Regridding& r) {
   Array source(r.plan.nlon(), r.plan.nlat(), 0.0f);
   if (!read_source_record(in, t, r.plan, r.stored_row, source))
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
 
   // An input that did not open, or a name that it lacks, ends the run at
   // its first lookup.
-  const gridfile::InputGrid grid = gridfile::find_grid(in_file, in_path);
+  const gridfile::InputGrid grid = gridfile::find_grid(in_file, in_path, false);
   const long nlat = grid.nlat;
   const long nlon = grid.nlon;
   NcDim* time_dim = grid.time;
@@ -134,16 +136,20 @@ int main(int argc, char** argv) {
   gridfile::DataVar in_var =
       gridfile::find_data_var(in_file, in_path, var_name);
   gridfile::refuse_too_large(nlat, nlon, 1);
-  const gridfile::Kept kept =
-      gridfile::find_kept(in_file, in_path, var_name, command.keep, argc, argv);
+  // The output is over the input's dimensions: with or without time, with
+  // or without a level.
+  const gridfile::FieldShape shape =
+      gridfile::field_shape(in_file, in_var.var, time_dim, false);
+  const gridfile::Kept kept = gridfile::find_kept(
+      in_file, in_path, var_name, command.keep, argc, argv, &shape);
 
   const long out_nlat = static_cast<long>(target.lat.size());
   const long out_nlon = static_cast<long>(target.lon.size());
   const gridfile::Layout out = gridfile::define_layout(
-      out_file, out_nlat, out_nlon, var_name, declare_missing, &kept);
+      out_file, out_nlat, out_nlon, var_name, declare_missing, &kept, &shape);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
-  gridfile::refuse_other_than_three_dims(in_var.var, in_path);
+  gridfile::refuse_other_shapes(in_var.var, in_path, time_dim, false);
 
   Axes stored{std::vector<float>(static_cast<std::size_t>(nlon)),
               std::vector<float>(static_cast<std::size_t>(nlat))};
@@ -160,16 +166,22 @@ int main(int argc, char** argv) {
     gridfile::declare_missing_value(out.data);
 
   gridfile::write_axes(out, target.lat, target.lon);
+  gridfile::write_levels(out_file, out, shape);
 
-  const long ntime = time_dim->size();
-  terminal::start_progress("meshfit", ntime, "records");
-  for (long t = 0; t < ntime; ++t) {
+  // Every level of every record, one at a time, through the one plan.
+  // (A variable that has a grid axis before its grid, but not both, is
+  // read by position as before: of a file without time, as one record.)
+  const long ntime = shape.time && time_dim != nullptr ? time_dim->size() : 1;
+  const long fields = ntime * shape.levels;
+  terminal::start_progress("meshfit", fields,
+                           shape.levels == 1 ? "records" : "grids");
+  for (long t = 0; t < fields; ++t) {
     regrid_record(in_var, out.data, t, r);
     terminal::update_progress(t + 1);
   }
   terminal::finish_progress();
 
-  gridfile::write_time(&kept, out_file, out, ntime);
+  if (shape.time) gridfile::write_time(&kept, out_file, out, ntime);
   out_file.sync();
   gridfile::commit_output();
   note_blended(r);
