@@ -109,8 +109,12 @@ CommandLine read_command_line(int argc, char** argv, const ToolHelp& tool) {
     const Option& o = tool.options[k];
     if (!line.given_options[k] || o.owner == nullptr) continue;
     const int owner = index_of(tool, o.owner);
-    const char* has =
-        owner < 0 ? nullptr : line.values[static_cast<std::size_t>(owner)];
+    const auto at = static_cast<std::size_t>(owner);
+    if (owner >= 0 && o.owner_implied && !line.given_options[at]) {
+      line.values[at] = o.owner_word;
+      continue;
+    }
+    const char* has = owner < 0 ? nullptr : line.values[at];
     if (has == nullptr || std::strcmp(has, o.owner_word) != 0)
       ending::fail(o.outside);
   }

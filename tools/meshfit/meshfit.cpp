@@ -24,6 +24,7 @@
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
+#include "gridfile/storage.h"
 #include "gridfile/target_file.h"
 #include "terminal/progress.h"
 #include "tools/meshfit/cell_method.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
 
   NcFile in_file(in_path, NcFile::ReadOnly);
   gridfile::lock_shared(in_file, in_path);
-  NcFile& out_file = gridfile::begin_output(out_path);
+  NcFile& out_file = gridfile::begin_output(out_path, command.storage.format);
 
   std::printf("Regridding %s\n", in_path);
   std::fflush(stdout);
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
   const long out_nlon = static_cast<long>(target.lon.size());
   const gridfile::Layout out = gridfile::define_layout(
       out_file, out_nlat, out_nlon, var_name, declare_missing, &kept);
+  const long ntime = time_dim->size();
+  gridfile::define_storage(out_file, out.data, command.storage, ntime, 1);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
   gridfile::refuse_other_than_three_dims(in_var.var, in_path);
@@ -149,7 +152,6 @@ int main(int argc, char** argv) {
 
   gridfile::write_axes(out, target.lat, target.lon);
 
-  const long ntime = time_dim->size();
   terminal::start_progress("meshfit", ntime, "records");
   for (long t = 0; t < ntime; ++t) {
     regrid_record(in_var, out.data, t, r);
