@@ -24,7 +24,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 reference=$(realpath "$1")
 build=$(realpath "${2:-$root/build}")
-tools=(anomfold meshfit capfield)
+tools=(anomfold meshfit capfield climbase)
 replayed=$(realpath "${TOOLS_SAME_TOOLS:-$build/tools}")
 for tool in "${tools[@]}"; do
   [ -x "$reference/tools/$tool" ] || { echo "no $reference/tools/$tool"; exit 1; }

@@ -48,8 +48,6 @@ void remove_temporary() {
   temporary_exists = 0;
 }
 
-void remove_temporary_at_exit() { remove_temporary(); }
-
 [[noreturn]] void refuse_output(const char* path) {
   ending::fail(std::string("Couldn't create file ") + path);
 }
@@ -111,6 +109,23 @@ std::string random_suffix(unsigned attempt) {
 // its file, and closing it then would only write the header of a file that
 // is gone.
 NcFile* temporary_file = nullptr;
+// Whether that file is a netCDF-4 one.
+bool temporary_netcdf4 = false;
+
+// At an exit before commit_output: removes the temporary file, and for a
+// netCDF-4 one ends the process at once, with the exit's status and the
+// standard streams flushed. The HDF5 library's own exit handler would
+// otherwise close the abandoned file, compressing and writing the chunks
+// that its cache still holds into a file that is gone, and after a write
+// that failed (a full disk, a file size limit) it crashes there. Registered
+// after the temporary file's create, which has started the HDF5 library, so
+// that it runs before the library's handler.
+void end_at_exit(int status, void*) {
+  remove_temporary();
+  if (temporary_file == nullptr || !temporary_netcdf4) return;
+  std::fflush(nullptr);
+  _exit(status);
+}
 
 // Creates the temporary file ".<name>.<random>" beside `target` as an empty
 // file of `format`, through the netCDF library's exclusive create (so the file
@@ -177,15 +192,16 @@ NcFile& begin_output(const char* path, FileFormat format) {
 
   ending::on_early_end(remove_temporary);
   ending::end_cleanly_on_signals();
-  static bool registered = false;
-  if (!registered) std::atexit(remove_temporary_at_exit);
-  registered = true;
   if (!create_temporary(run_output.target, format)) refuse_output(path);
+  static bool registered = false;
+  if (!registered) on_exit(end_at_exit, nullptr);
+  registered = true;
   // Opened for writing, the empty file takes the layout's definitions as a
   // newly created one would, and is written through the same calls. It
   // keeps the format of its create: an open takes a file's format from the
   // file.
   temporary_file = new NcFile(temporary_path, NcFile::Write);
+  temporary_netcdf4 = format == FileFormat::netcdf4;
   if (!temporary_file->is_valid()) refuse_output(path);
   // The tools write every value that an output holds, so the library's
   // filling of new records with the fill value would only write each byte

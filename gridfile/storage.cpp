@@ -68,9 +68,9 @@ int create_flags(FileFormat format) {
 
 std::size_t chunk_records(std::size_t grid_bytes, long records) {
   const std::size_t bytes = std::max<std::size_t>(grid_bytes, 1);
-  std::size_t k = (CHUNK_BYTES + bytes / 2) / bytes;
-  if (records > 0) k = std::min(k, static_cast<std::size_t>(records));
-  return std::max<std::size_t>(k, 1);
+  const std::size_t k = (CHUNK_BYTES + bytes / 2) / bytes;
+  return std::max<std::size_t>(
+      1, std::min(k, static_cast<std::size_t>(std::max(records, 1L))));
 }
 
 void define_storage(NcFile& out, NcVar* data, const Storage& storage,

@@ -67,7 +67,7 @@ int create_flags(FileFormat format);
 
 // The records per chunk of a grid of `grid_bytes` bytes in an output of
 // `records` records: the whole number nearest to 4 MiB of grids, at least 1,
-// at most `records` (when that is above 0).
+// at most `records` (1 for an output of no records).
 std::size_t chunk_records(std::size_t grid_bytes, long records);
 
 // Stores the data variable `data` of `out`, in define mode, as `storage`
