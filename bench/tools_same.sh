@@ -8,7 +8,7 @@
 # With TOOLS_SAME_TOOLS=<dir>, the tools in <dir> are replayed against the
 # reference instead of the build dir's own (whose tests are still the ones
 # recorded): to tell which of several changes a difference comes from.
-# The build dir must hold a complete build with the tests. Its three tools
+# The build dir must hold a complete build with the tests. Its four tools
 # are replaced for the time of one `ctest` run by a script that records each
 # run (its arguments, its working directory and a copy of every file that it
 # names) and then becomes the tool (exec, so that signals, limits and locks
