@@ -257,16 +257,16 @@ for c in "${cases[@]}"; do
 done
 rss[capfield]=$capfield_kb
 # What a process that links the netCDF library and moves one row holds
-# already is the floor of every tool's peak; anomfold holds three stacks of
-# twelve 720 x 360 grids on top of it, capfield one row.
+# already is the floor of every tool's peak; anomfold holds two stacks of
+# twelve 720 x 360 grids and a grid of sums on top of it, capfield one row.
 floor_mib=$(mib floor_read)
-stacks_mib=$(awk 'BEGIN { printf "%.1f", 3 * 12 * 720 * 360 * 4 / 1048576 }')
+stacks_mib=$(awk 'BEGIN { printf "%.1f", (2 * 12 + 1) * 720 * 360 * 4 / 1048576 }')
 declare -A limit=(
   [anomfold]=$(awk -v f="$floor_mib" -v s="$stacks_mib" 'BEGIN { printf "%.1f", f + s + 1 }')
   [meshfit]=24
   [capfield]=$(awk -v f="$floor_mib" 'BEGIN { printf "%.1f", f + 1 }'))
 declare -A basis=(
-  [anomfold]="row floor + 3 stacks of 12 grids ($stacks_mib) + 1"
+  [anomfold]="row floor + 2 stacks of 12 grids and a grid ($stacks_mib) + 1"
   [meshfit]="" [capfield]="row floor + 1")
 for name in anomfold meshfit capfield; do
   printf '  %-10s %6s MiB   target <= %5s MiB %-42s met %s\n' "$name" "$(mib "$name")" \

@@ -8,7 +8,7 @@
 # With TOOLS_SAME_TOOLS=<dir>, the tools in <dir> are replayed against the
 # reference instead of the build dir's own (whose tests are still the ones
 # recorded): to tell which of several changes a difference comes from.
-# The build dir must hold a complete build with the tests. Its three tools
+# The build dir must hold a complete build with the tests. Its four tools
 # are replaced for the time of one `ctest` run by a script that records each
 # run (its arguments, its working directory and a copy of every file that it
 # names) and then becomes the tool (exec, so that signals, limits and locks
@@ -24,7 +24,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 reference=$(realpath "$1")
 build=$(realpath "${2:-$root/build}")
-tools=(anomfold meshfit capfield)
+tools=(anomfold meshfit capfield climbase)
 replayed=$(realpath "${TOOLS_SAME_TOOLS:-$build/tools}")
 for tool in "${tools[@]}"; do
   [ -x "$reference/tools/$tool" ] || { echo "no $reference/tools/$tool"; exit 1; }

@@ -48,8 +48,6 @@ void remove_temporary() {
   temporary_exists = 0;
 }
 
-void remove_temporary_at_exit() { remove_temporary(); }
-
 [[noreturn]] void refuse_output(const char* path) {
   ending::fail(std::string("Couldn't create file ") + path);
 }
@@ -111,9 +109,26 @@ std::string random_suffix(unsigned attempt) {
 // its file, and closing it then would only write the header of a file that
 // is gone.
 NcFile* temporary_file = nullptr;
+// Whether that file is a netCDF-4 one.
+bool temporary_netcdf4 = false;
+
+// At an exit before commit_output: removes the temporary file, and for a
+// netCDF-4 one ends the process at once, with the exit's status and the
+// standard streams flushed. The HDF5 library's own exit handler would
+// otherwise close the abandoned file, compressing and writing the chunks
+// that its cache still holds into a file that is gone, and after a write
+// that failed (a full disk, a file size limit) it crashes there. Registered
+// after the temporary file's create, which has started the HDF5 library, so
+// that it runs before the library's handler.
+void end_at_exit(int status, void*) {
+  remove_temporary();
+  if (temporary_file == nullptr || !temporary_netcdf4) return;
+  std::fflush(nullptr);
+  _exit(status);
+}
 
 // Creates the temporary file ".<name>.<random>" beside `target` as an empty
-// classic file, through the netCDF library's exclusive create (so the file
+// file of `format`, through the netCDF library's exclusive create (so the file
 // gets the library's permissions), and records it for the exit and signal
 // handlers; returns false when it cannot. The file is made anew rather than
 // made first and then truncated by the library's create: the file system
@@ -121,7 +136,7 @@ NcFile* temporary_file = nullptr;
 // which would cost an output's whole write-out. The ending signals are
 // blocked meanwhile, so that a handler removes the file exactly when this
 // run created it.
-bool create_temporary(const std::string& target) {
+bool create_temporary(const std::string& target, FileFormat format) {
   // The name is shortened so that the hidden name fits a directory entry
   // (255 bytes) whenever the output's own name does.
   constexpr std::size_t MAX_NAME = 255 - 8;
@@ -138,7 +153,8 @@ bool create_temporary(const std::string& target) {
     if (candidate.size() >= sizeof temporary_path) return false;
     sigprocmask(SIG_BLOCK, &blocked, &before);
     int ncid = -1;
-    const int status = nc_create(candidate.c_str(), NC_NOCLOBBER, &ncid);
+    const int status = nc_create(candidate.c_str(),
+                                 NC_NOCLOBBER | create_flags(format), &ncid);
     const bool taken = status == EEXIST || status == NC_EEXIST;
     const bool created = status == NC_NOERR && nc_close(ncid) == NC_NOERR;
     // A failure other than a taken name leaves no file of that name but one
@@ -159,7 +175,7 @@ bool create_temporary(const std::string& target) {
 
 }  // namespace
 
-NcFile& begin_output(const char* path) {
+NcFile& begin_output(const char* path, FileFormat format) {
   run_output.path = path;
   run_output.target = path;
   if (run_output.target.empty() || run_output.target.back() == '/' ||
@@ -176,15 +192,16 @@ NcFile& begin_output(const char* path) {
 
   ending::on_early_end(remove_temporary);
   ending::end_cleanly_on_signals();
+  if (!create_temporary(run_output.target, format)) refuse_output(path);
   static bool registered = false;
-  if (!registered) std::atexit(remove_temporary_at_exit);
+  if (!registered) on_exit(end_at_exit, nullptr);
   registered = true;
-  if (!create_temporary(run_output.target)) refuse_output(path);
   // Opened for writing, the empty file takes the layout's definitions as a
   // newly created one would, and is written through the same calls. It
-  // keeps the classic format of its create: an open takes a file's format
-  // from the file.
+  // keeps the format of its create: an open takes a file's format from the
+  // file.
   temporary_file = new NcFile(temporary_path, NcFile::Write);
+  temporary_netcdf4 = format == FileFormat::netcdf4;
   if (!temporary_file->is_valid()) refuse_output(path);
   // The tools write every value that an output holds, so the library's
   // filling of new records with the fill value would only write each byte

@@ -20,28 +20,30 @@
 #ifndef MONTHGRID_GRIDFILE_OUTPUT_H
 #define MONTHGRID_GRIDFILE_OUTPUT_H
 
+#include "gridfile/storage.h"
+
 class NcFile;
 
 namespace gridfile {
 
 // Prepares the output `path` of the run: creates its new, empty temporary
-// file through the netCDF library, as a classic file in define mode, and
-// returns it. Ends the run with "Couldn't create file <path>" and status 1,
-// before creating anything, when `path` names something that is not a
-// regular file (a directory, a device, a named pipe, a socket) or an
-// existing file that the process may not write; and when the temporary file
-// cannot be created. The new file gets the permissions that the library
-// gives a file that it creates (0666 less the umask). May be called once
-// per run.
-NcFile& begin_output(const char* path);
+// file through the netCDF library, as a file of `format` (storage.h) in
+// define mode, and returns it. Ends the run with "Couldn't create file
+// <path>" and status 1, before creating anything, when `path` names
+// something that is not a regular file (a directory, a device, a named
+// pipe, a socket) or an existing file that the process may not write; and
+// when the temporary file cannot be created. The new file gets the
+// permissions that the library gives a file that it creates (0666 less the
+// umask). May be called once per run.
+NcFile& begin_output(const char* path, FileFormat format);
 
 // Completes the output begun by begin_output, after the caller's final
-// sync: closes it (closing a classic file may still write its header),
-// gives the temporary file the permission bits of the file that it
-// replaces, if any, and renames it onto the output path. The rename
-// replaces the old output in one step: a reader sees the old file or the
-// new one. Ends the run with "Couldn't create file <path>" and status 1
-// when the rename fails.
+// sync: closes it (closing a classic file may still write its header, a
+// netCDF-4 one its metadata), gives the temporary file the permission bits
+// of the file that it replaces, if any, and renames it onto the output
+// path. The rename replaces the old output in one step: a reader sees the
+// old file or the new one. Ends the run with "Couldn't create file <path>"
+// and status 1 when the rename fails.
 void commit_output();
 
 }  // namespace gridfile

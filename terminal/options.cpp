@@ -105,6 +105,15 @@ CommandLine read_command_line(int argc, char** argv, const ToolHelp& tool) {
     if (other >= 0 && line.given_options[static_cast<std::size_t>(other)])
       ending::fail(o.exclusion);
   }
+  // An option that implies its owner, given while the owner is not, gives
+  // the owner its word before any option's belonging is looked at.
+  for (std::size_t k = 0; k < count; ++k) {
+    const Option& o = tool.options[k];
+    if (!line.given_options[k] || !o.owner_implied) continue;
+    const int owner = index_of(tool, o.owner);
+    const auto at = static_cast<std::size_t>(owner);
+    if (owner >= 0 && !line.given_options[at]) line.values[at] = o.owner_word;
+  }
   for (std::size_t k = 0; k < count; ++k) {
     const Option& o = tool.options[k];
     if (!line.given_options[k] || o.owner == nullptr) continue;

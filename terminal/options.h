@@ -7,8 +7,9 @@
 // a check of its own accepts (--min-coverage=F). An option may belong to
 // one word of another option (--min-coverage to --method=conservative):
 // given while that option says another, it is refused with a line of its
-// own. --help's list of the options is printed from the same table
-// (help.h).
+// own; one that implies its owner chooses that word when the owner is not
+// given (--deflate chooses --format=netcdf4). --help's list of the options
+// is printed from the same table (help.h).
 // Stands on: the ending layer.
 #ifndef MONTHGRID_TERMINAL_OPTIONS_H
 #define MONTHGRID_TERMINAL_OPTIONS_H
@@ -27,7 +28,8 @@ struct OptionWord {
 };
 
 // One option of a tool. Made by switch_option, word_option or value_option,
-// with belongs_to, excludes, by_default and then_note where they apply.
+// with belongs_to (and implies_owner), excludes, by_default and then_note
+// where they apply.
 struct Option {
   const char* name = nullptr;  // with its dashes, such as "--missing"
   // nullptr for a switch; the placeholder of --help ("F") for a value; ""
@@ -48,6 +50,9 @@ struct Option {
   const char* owner = nullptr;
   const char* owner_word = nullptr;
   const char* outside = nullptr;
+  // Whether this option, given while the option that it belongs to is not,
+  // gives that option its word instead of being refused.
+  bool owner_implied = false;
   // The option that this one excludes (its name), and the line that refuses
   // the two given together.
   const char* excluded = nullptr;
@@ -61,6 +66,11 @@ struct Option {
     o.owner = option;
     o.owner_word = word;
     o.outside = refusal_line;
+    return o;
+  }
+  constexpr Option implies_owner() const {
+    Option o = *this;
+    o.owner_implied = true;
     return o;
   }
   constexpr Option by_default(const char* word) const {
@@ -156,8 +166,10 @@ struct CommandLine {
 // value among them); with an option's refusal on a value that it does not
 // take or a value option without "="; with the line of an option given
 // while the option it belongs to has another value (the table's first such
-// option decides); and with the usage line on another count of arguments,
-// after the hint on standard error when an option stands among them
+// option decides), but for one that implies its owner: given while the
+// owner is not, it gives the owner its word; and with the usage line on another
+// count of arguments, after the hint on standard error when an option stands
+// among them
 // "<name>: options go before <first argument of the usage line>").
 CommandLine read_command_line(int argc, char** argv, const ToolHelp& tool);
 

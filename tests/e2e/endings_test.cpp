@@ -345,6 +345,86 @@ TEST(Endings, ConcurrentRunsLeaveOneWholeOutput) {
             (names{"long.nc", "out.nc", "ref.nc", "short.nc"}));
 }
 
+// A netCDF-4 output ends as a classic one does: a failure after the output
+// was begun (the tool's own refusal, the library's status 3) and a signal
+// half-way leave the earlier output as it was and no file beside it; a
+// success replaces it whole, through a link, keeping its mode.
+TEST(Endings, Netcdf4OutputsEndAsClassicOnes) {
+  for (const std::string& tool : {kAnomfold, kMeshfit}) {
+    for (const bool text_data : {true, false}) {
+      SCOPED_TRACE(std::string(name_of(tool)) +
+                   (text_data ? ": own refusal" : ": library status 3"));
+      TempDir dir;
+      fixture::write_base_and_anomalies(dir);
+      if (text_data) {
+        File anom = fixture::ten_degree_series(24);
+        anom.var("tas").type = NC_CHAR;
+        anom.var("tas").values.clear();
+        fixture::write(dir.path("anom.nc"), anom);
+      }
+      const std::string out = dir.path("out.nc");
+      write_file(out, kEarlier, 0640);
+      const names before = fixture::entries(dir.dir);
+      std::vector<std::string> args =
+          args_of(tool, dir, text_data ? "tas" : "time", out);
+      args.insert(args.begin(), "--format=netcdf4");
+      const auto r = fixture::run(tool, args);
+      EXPECT_EQ(r.status, text_data ? 1 : 3) << r.out << r.err;
+      EXPECT_EQ(fixture::read_bytes(out), kEarlier);
+      EXPECT_EQ(mode_of(out) & 07777, 0640u);
+      EXPECT_EQ(fixture::entries(dir.dir), before);
+    }
+  }
+
+  {
+    SCOPED_TRACE("meshfit, SIGTERM");
+    TempDir dir;
+    // 200 records onto the 0.5 degree grid, uncompressed: 207 MB.
+    write_series(dir.path("anom.nc"), 18, 36, 200);
+    if (HasFatalFailure()) return;
+    const std::string out = dir.path("out.nc");
+    write_file(out, kEarlier, 0644);
+    const names before = fixture::entries(dir.dir);
+    std::vector<std::string> args = args_of(kMeshfit, dir, "tas", out);
+    args.insert(args.begin(), "--deflate=0");
+    TempDir capture;
+    const Started run = start(kMeshfit, args, capture.path("stdout"));
+    fixture::Watch watch(dir.dir, run.pid);
+    const auto outcome =
+        watch.until([&] { return temporary_size(dir) >= 40L * 1024 * 1024; });
+    if (outcome != fixture::Watch::Outcome::ENDED) kill(run.pid, SIGTERM);
+    ASSERT_EQ(outcome, fixture::Watch::Outcome::READY)
+        << "the run ended or hung before it was interrupted";
+    EXPECT_EQ(wait_for(run), 128 + SIGTERM);
+    EXPECT_EQ(fixture::read_bytes(out), kEarlier);
+    EXPECT_EQ(fixture::entries(dir.dir), before);
+  }
+
+  for (const std::string& tool : {kAnomfold, kMeshfit}) {
+    SCOPED_TRACE(std::string(name_of(tool)) + ": success through a link");
+    TempDir dir;
+    fixture::write_base_and_anomalies(dir);
+    ASSERT_EQ(mkdir(dir.path("sub").c_str(), 0755), 0);
+    const std::string target = dir.path("sub/target.nc");
+    write_file(target, std::string(1 << 20, 'x'), 0604);
+    ASSERT_EQ(symlink("sub/target.nc", dir.path("out.nc").c_str()), 0);
+    std::vector<std::string> args =
+        args_of(tool, dir, "tas", dir.path("out.nc"));
+    args.insert(args.begin(), "--deflate=1");
+    const auto r = fixture::run(tool, args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(S_ISLNK(mode_of(dir.path("out.nc"))));
+    EXPECT_EQ(mode_of(target) & 07777, 0604u);
+    const fixture::Reader nc(target);
+    EXPECT_EQ(nc.format(), NC_FORMAT_NETCDF4);
+    EXPECT_EQ(nc.floats("tas").size(),
+              tool == kAnomfold ? 24u * 18 * 36 : 24u * 360 * 720);
+    EXPECT_EQ(fixture::entries(dir.path("sub")), names{"target.nc"});
+    EXPECT_EQ(fixture::entries(dir.dir),
+              (names{"anom.nc", "base.nc", "out.nc", "sub"}));
+  }
+}
+
 namespace {
 
 // Runs anomfold and meshfit with an output at `node`, which `make` creates,

@@ -187,6 +187,13 @@ const Tool kMeshfit{
       return std::vector<std::string>{"1.0", d.path("anom.nc"), "tas", out};
     },
     [](const TempDir& d) { return "Regridding " + d.path("anom.nc") + "\n"; }};
+const Tool kMeshfitNetcdf4{
+    "meshfit --format=netcdf4", MESHFIT_PATH,
+    [](const TempDir& d, const std::string& out) {
+      return std::vector<std::string>{"--format=netcdf4", "1.0",
+                                      d.path("anom.nc"), "tas", out};
+    },
+    [](const TempDir& d) { return "Regridding " + d.path("anom.nc") + "\n"; }};
 const Tool kCapfield{
     "capfield", CAPFIELD_PATH,
     [](const TempDir&, const std::string& file) {
@@ -247,6 +254,12 @@ TEST(Faults, FileSizeLimitEndsWithTheLibraryMessage) {
       {"meshfit, no room for the header", &kMeshfit, 0, 1,
        "Couldn't create file @out.nc\n"},
       {"meshfit, room for a record", &kMeshfit, 300000, 3, "%File too large\n"},
+      // The HDF5 library says no more than that its write failed; the run
+      // ends as it does on a classic output, not in the library's own exit.
+      {"meshfit netCDF-4, no room for the header", &kMeshfitNetcdf4, 0, 1,
+       "Couldn't create file @out.nc\n"},
+      {"meshfit netCDF-4, room for a chunk", &kMeshfitNetcdf4, 40000, 3,
+       "%NetCDF: HDF error\n"},
       {"capfield, limit inside the file", &kCapfield, 30000, 3,
        "File too large\n"},
   };

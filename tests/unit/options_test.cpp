@@ -39,6 +39,11 @@ constexpr terminal::Option OPTIONS[] = {
                            "one digit"),
     terminal::switch_option("--loudly", "says more")
         .excludes("--quiet", "--loudly and --quiet exclude each other"),
+    terminal::value_option("--width", "W", is_digit, "Width should be 0 to 9",
+                           "the width")
+        .belongs_to("--shape", "rectangular",
+                    "--width is an option of rectangular")
+        .implies_owner(),
 };
 
 constexpr terminal::ToolHelp TOOL =
@@ -69,7 +74,8 @@ TEST(OptionList, LabelsWordsContinuationsAndNotes) {
             "             over two lines\n"
             "  --shape=rectangular  a long word overflows the column\n"
             "  --digit=D  one digit\n"
-            "  --loudly   says more\n");
+            "  --loudly   says more\n"
+            "  --width=W  the width\n");
 }
 
 TEST(CommandLine, ValuesDefaultsAndTheFirstArgument) {
@@ -88,6 +94,12 @@ TEST(CommandLine, ValuesDefaultsAndTheFirstArgument) {
        nullptr},
       // After the first argument nothing is an option.
       {{"-x", "--quiet"}, "round", false, nullptr},
+      // --width alone chooses the shape that it belongs to.
+      {{"--width=4", "a", "b"}, "rectangular", false, nullptr},
+      {{"--shape=rectangular", "--width=4", "a", "b"},
+       "rectangular",
+       false,
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -125,6 +137,11 @@ TEST(CommandLineDeathTest, RefusalsInTheirOrder) {
       // A refusal of belonging comes before the count of arguments.
       {{"--shape=rectangular", "--quiet", "a"},
        "^--quiet is an option of round\n$"},
+      // An option that implies its owner's word is refused beside another
+      // word, and the word it implies holds for every other option.
+      {{"--shape=round", "--width=4", "a", "b"},
+       "^--width is an option of rectangular\n$"},
+      {{"--quiet", "--width=4", "a", "b"}, "^--quiet is an option of round\n$"},
       {{"a"}, "^Usage: tool <first> <second>\n$"},
       {{"a", "b", "--quiet"},
        "^tool: options go before <first>\nUsage: tool <first> <second>\n$"},

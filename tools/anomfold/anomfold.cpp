@@ -21,6 +21,7 @@
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
+#include "gridfile/storage.h"
 #include "terminal/progress.h"
 #include "tools/anomfold/fold.h"
 #include "tools/anomfold/months.h"
@@ -59,15 +60,15 @@ void read_year(gridfile::DataVar& var, const char* path, long first_record,
 }
 
 // What both ways of folding share: the base, the anomaly variable and the
-// output variable, the stacks that every record passes through, the fold,
-// the grid and the level folded.
+// output variable, the anomaly stack and the grid of sums that every record
+// passes through, the fold, the grid size and the level folded.
 struct Folding {
   const Array3* base;
   gridfile::DataVar* anom_var;
   const char* anom_path;
   NcVar* out_var;
   Array3* anom;
-  Array3* sum;
+  Array* sum;
   anomfold::Fold fold;
   long ntime;
   long nlon;
@@ -101,9 +102,9 @@ long fold_by_year(const Folding& f) {
     // Each month is folded just before its rows are written, while they are
     // still in the processor's cache; no cell depends on another month.
     for (int m = 0; m < MONTHS; ++m) {
-      anomfold::fold_month(f.fold, *f.base, *f.anom, *f.sum, m);
-      gridfile::write_record(f.out_var, f.at.field(first + m),
-                             *f.sum->layers[m]);
+      anomfold::fold_month(f.fold, *f.base->layers[m], *f.anom->layers[m],
+                           *f.sum);
+      gridfile::write_record(f.out_var, f.at.field(first + m), *f.sum);
       f.progress(first + m);
     }
   }
@@ -123,8 +124,9 @@ long fold_by_date(const Folding& f, const std::vector<unsigned char>& months) {
       if (!gridfile::read_cells(*f.anom_var, f.at.field(t), j, f.nlon,
                                 f.anom->layers[m]->rows[j]))
         fail("Failed reading anomaly data");
-    anomfold::fold_month(f.fold, *f.base, *f.anom, *f.sum, m);
-    gridfile::write_record(f.out_var, f.at.field(t), *f.sum->layers[m]);
+    anomfold::fold_month(f.fold, *f.base->layers[m], *f.anom->layers[m],
+                         *f.sum);
+    gridfile::write_record(f.out_var, f.at.field(t), *f.sum);
     f.progress(t);
   }
   return f.ntime;
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
                             var_name);
   const anomfold::Months months = anomfold::read_months(
       base_file, base_path, anom_file, anom_path, options.by_date);
-  NcFile& out_file = gridfile::begin_output(out_path);
+  NcFile& out_file = gridfile::begin_output(out_path, options.storage.format);
 
   std::printf("Applying anomalies for %s\n", var_name);
   std::fflush(stdout);
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
 
   const gridfile::Layout out = gridfile::define_layout(
       out_file, nlat, nlon, var_name, true, &kept, &shape);
+  gridfile::define_storage(out_file, out.data, options.storage, ntime, 1);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before any data is read.
   gridfile::refuse_other_shapes(base_var.var, base_path, grid.time, true);
@@ -210,10 +213,11 @@ int main(int argc, char** argv) {
 
   anomfold::note_incomplete_year(anom_path, ntime, options.by_date);
   terminal::start_progress("anomfold", ntime * shape.levels, "records");
-  // The anomaly and output stacks serve every year in turn: each year's
-  // reads and sums overwrite all of their cells.
+  // The anomaly stack serves every year in turn, the grid of sums every
+  // month: each year's reads and each month's sums overwrite all of their
+  // cells.
   Array3 anom(nx, ny, MONTHS, 0.0f);
-  Array3 sum(nx, ny, MONTHS, MISSING);
+  Array sum(nx, ny, MISSING);
   Folding folding{
       &base, &anom_var,    anom_path, out.data, &anom,
       &sum,  options.fold, ntime,     nlon,     Level{shape.levels, 0}};
@@ -222,8 +226,7 @@ int main(int argc, char** argv) {
     if (level > 0) read_base(folding.at);
     const long first = options.by_date ? fold_by_date(folding, months.of_record)
                                        : fold_by_year(folding);
-    // The sums' first month is free once the years are written.
-    write_missing_records(folding, first, *sum.layers[0]);
+    write_missing_records(folding, first, sum);
   }
   terminal::finish_progress();
 

@@ -61,12 +61,11 @@ void fold_cells(const float* b, const float* a, float* o, int n,
 
 }  // namespace
 
-void fold_month(Fold fold, const Array3& base, const Array3& anom, Array3& out,
-                int m) {
-  const float* b = base.layers[m]->data;
-  const float* a = anom.layers[m]->data;
-  float* o = out.layers[m]->data;
-  const int n = out.layers[m]->size;
+void fold_month(Fold fold, const Array& base, const Array& anom, Array& out) {
+  const float* b = base.data;
+  const float* a = anom.data;
+  float* o = out.data;
+  const int n = out.size;
   const std::uint32_t missing = bits_of(out.missing);
   switch (fold) {
     case Fold::add:

@@ -7,16 +7,16 @@
 #ifndef MONTHGRID_TOOLS_ANOMFOLD_FOLD_H
 #define MONTHGRID_TOOLS_ANOMFOLD_FOLD_H
 
-class Array3;
+class Array;
 
 namespace anomfold {
 
 enum class Fold { add, subtract, divide };
 
-// Month m of out = the fold of month m of base and of anom; every cell of
-// the month is written, missing where the rule above says so.
-void fold_month(Fold fold, const Array3& base, const Array3& anom, Array3& out,
-                int m);
+// out = the fold of a month of the base and the same month of the series,
+// three grids of one size; every cell of out is written, missing (out's
+// missing value) where the rule above says so.
+void fold_month(Fold fold, const Array& base, const Array& anom, Array& out);
 
 }  // namespace anomfold
 

@@ -5,6 +5,7 @@
 #define MONTHGRID_TOOLS_ANOMFOLD_OPTIONS_H
 
 #include "gridfile/kept.h"
+#include "gridfile/storage.h"
 #include "tools/anomfold/fold.h"
 
 namespace anomfold {
@@ -14,6 +15,7 @@ struct Options {
   bool by_date = false;   // --by-date: each record gets its own month's base
   Fold fold = Fold::add;  // --subtract, --divide
   gridfile::KeepOptions keep;  // --keep-time, --keep-attributes
+  gridfile::Storage storage;   // --format, --deflate
   int first = 0;               // the index in argv of <basefile>
 };
 

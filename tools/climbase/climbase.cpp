@@ -18,6 +18,7 @@
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
+#include "gridfile/storage.h"
 #include "tools/climbase/base_bands.h"
 #include "tools/climbase/chosen_records.h"
 #include "tools/climbase/climate_time.h"
@@ -46,13 +47,17 @@ int main(int argc, char** argv) {
       in_file, in_path, grid.time->size(), options.years);
   const gridfile::Kept kept = climbase::find_climate_kept(
       in_file, in_path, var_name, options.keep, chosen, argc, argv);
-  NcFile& out_file = gridfile::begin_output(out_path);
+  NcFile& out_file = gridfile::begin_output(out_path, options.storage.format);
 
   std::printf("Making the base climatology of %s\n", var_name);
   std::fflush(stdout);
 
   const gridfile::Layout out = gridfile::define_layout(
       out_file, grid.nlat, grid.nlon, var_name, true, &kept);
+  // The twelve months are written a band of rows at a time, all twelve at
+  // once.
+  gridfile::define_storage(out_file, out.data, options.storage,
+                           gridfile::MONTHS, gridfile::MONTHS);
   climbase::define_climate(out_file, out, kept, options.stat, chosen);
   std::vector<float> lon(static_cast<std::size_t>(grid.nlon));
   std::vector<float> lat(static_cast<std::size_t>(grid.nlat));

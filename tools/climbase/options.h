@@ -4,6 +4,7 @@
 
 #include "grid/climatology.h"
 #include "gridfile/kept.h"
+#include "gridfile/storage.h"
 #include "tools/climbase/chosen_records.h"
 
 namespace climbase {
@@ -14,6 +15,7 @@ struct Options {
   Years years;                       // --years
   int min_years = 1;                 // --min-years
   gridfile::KeepOptions keep;        // --keep-time, --keep-attributes
+  gridfile::Storage storage;         // --format, --deflate
   int first = 0;                     // the index of <infile> in argv
 };
 

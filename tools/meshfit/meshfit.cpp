@@ -26,6 +26,7 @@
 #include "gridfile/kept.h"
 #include "gridfile/lookup.h"
 #include "gridfile/output.h"
+#include "gridfile/storage.h"
 #include "terminal/progress.h"
 #include "tools/meshfit/cell_method.h"
 #include "tools/meshfit/cell_rows.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
 
   NcFile in_file(in_path, NcFile::ReadOnly);
   gridfile::lock_shared(in_file, in_path);
-  NcFile& out_file = gridfile::begin_output(out_path);
+  NcFile& out_file = gridfile::begin_output(out_path, command.storage.format);
 
   std::printf("Regridding %s\n", in_path);
   std::fflush(stdout);
@@ -147,6 +148,11 @@ int main(int argc, char** argv) {
   const long out_nlon = static_cast<long>(target.lon.size());
   const gridfile::Layout out = gridfile::define_layout(
       out_file, out_nlat, out_nlon, var_name, declare_missing, &kept, &shape);
+  // Every level of every record, one at a time, through the one plan.
+  // (A variable that has a grid axis before its grid, but not both, is
+  // read by position as before: of a file without time, as one record.)
+  const long ntime = shape.time && time_dim != nullptr ? time_dim->size() : 1;
+  gridfile::define_storage(out_file, out.data, command.storage, ntime, 1);
   // After the definitions, which refuse a <var> named as a coordinate, and
   // before anything is read.
   gridfile::refuse_other_shapes(in_var.var, in_path, time_dim, false);
@@ -168,10 +174,6 @@ int main(int argc, char** argv) {
   gridfile::write_axes(out, target.lat, target.lon);
   gridfile::write_levels(out_file, out, shape);
 
-  // Every level of every record, one at a time, through the one plan.
-  // (A variable that has a grid axis before its grid, but not both, is
-  // read by position as before: of a file without time, as one record.)
-  const long ntime = shape.time && time_dim != nullptr ? time_dim->size() : 1;
   const long fields = ntime * shape.levels;
   terminal::start_progress("meshfit", fields,
                            shape.levels == 1 ? "records" : "grids");

@@ -7,6 +7,7 @@
 #include "grid/cell_remap.h"
 #include "grid/global_grid.h"
 #include "gridfile/kept.h"
+#include "gridfile/storage.h"
 
 // The remapping method that --method and --min-coverage choose.
 struct MethodChoice {
@@ -21,6 +22,7 @@ struct MeshfitCommand {
   RegridOptions regrid;        // --missing, --no-extrapolate; -999.0 missing
   MethodChoice method;         // --method, --min-coverage
   gridfile::KeepOptions keep;  // --keep-time, --keep-attributes
+  gridfile::Storage storage;   // --format, --deflate
   int first = 0;               // the index in argv of <res>
 };
 
