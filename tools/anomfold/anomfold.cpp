@@ -13,7 +13,6 @@
 
 #include "ending/ending.h"
 #include "grid/array.h"
-#include "gridfile/base_grid.h"
 #include "gridfile/data_var.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
@@ -23,6 +22,7 @@
 #include "gridfile/output.h"
 #include "gridfile/storage.h"
 #include "terminal/progress.h"
+#include "tools/anomfold/base_grid.h"
 #include "tools/anomfold/fold.h"
 #include "tools/anomfold/months.h"
 #include "tools/anomfold/options.h"
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   NcFile anom_file(anom_path, NcFile::ReadOnly);
   gridfile::lock_shared(base_file, base_path);
   gridfile::lock_shared(anom_file, anom_path);
-  gridfile::check_base_grid(base_file, base_path, anom_file, anom_path,
+  anomfold::check_base_grid(base_file, base_path, anom_file, anom_path,
                             var_name);
   const anomfold::Months months = anomfold::read_months(
       base_file, base_path, anom_file, anom_path, options.by_date);
@@ -190,9 +190,9 @@ int main(int argc, char** argv) {
   gridfile::refuse_other_shapes(anom_var.var, anom_path, grid.time, true);
   gridfile::refuse_transposed(base_file, base_var.var, base_path);
   gridfile::refuse_transposed(anom_file, anom_var.var, anom_path);
-  gridfile::refuse_other_levels(base_var.var, base_path, anom_var.var,
+  anomfold::refuse_other_levels(base_var.var, base_path, anom_var.var,
                                 anom_path);
-  gridfile::refuse_smaller_base(base_var.var, base_path, nlat, nlon);
+  anomfold::refuse_smaller_base(base_var.var, base_path, nlat, nlon);
 
   // Level by level: the base of one level, then every record at it.
   const int nx = static_cast<int>(nlon);

@@ -6,13 +6,13 @@
 // any output exists, and notes the cases in which the base is read as it
 // comes although it may not be what was meant.
 // Stands on: the netCDF legacy C++ interface.
-#ifndef MONTHGRID_GRIDFILE_BASE_GRID_H
-#define MONTHGRID_GRIDFILE_BASE_GRID_H
+#ifndef MONTHGRID_TOOLS_ANOMFOLD_BASE_GRID_H
+#define MONTHGRID_TOOLS_ANOMFOLD_BASE_GRID_H
 
 class NcFile;
 class NcVar;
 
-namespace gridfile {
+namespace anomfold {
 
 // Two coordinates differing by no more than this many degrees are the same.
 inline constexpr double COORDINATE_TOLERANCE = 1e-4;
@@ -68,6 +68,6 @@ void refuse_other_levels(NcVar* base_var, const char* base_path,
 void refuse_smaller_base(NcVar* base_var, const char* base_path, long nlat,
                          long nlon);
 
-}  // namespace gridfile
+}  // namespace anomfold
 
-#endif  // MONTHGRID_GRIDFILE_BASE_GRID_H
+#endif  // MONTHGRID_TOOLS_ANOMFOLD_BASE_GRID_H

@@ -1,6 +1,7 @@
-// Stands on: the grid library, the ending layer, the netCDF C and legacy
-// C++ interfaces.
-#include "gridfile/base_grid.h"
+// anomfold's checks of its base against the anomaly grid.
+// Stands on: the grid library, the ending layer, the file code, the netCDF C
+// and legacy C++ interfaces.
+#include "tools/anomfold/base_grid.h"
 
 #include <netcdf.h>
 #include <netcdfcpp.h>
@@ -19,7 +20,10 @@
 #include "gridfile/gridfile.h"
 #include "gridfile/lookup.h"
 
-namespace gridfile {
+namespace anomfold {
+
+// The file code's readers of axes, attributes and coordinates.
+using namespace gridfile;
 
 using ending::fail;
 
@@ -223,4 +227,4 @@ void refuse_smaller_base(NcVar* base_var, const char* base_path, long nlat,
   }
 }
 
-}  // namespace gridfile
+}  // namespace anomfold
