@@ -24,11 +24,13 @@ scripts/build.sh build-sanitize -DWARNINGS_AS_ERRORS=ON -DENABLE_SANITIZERS=ON
 # included) also go to files in $reports, so that one in a process whose
 # status no test looks at still fails the run; UndefinedBehaviorSanitizer's
 # stay on standard error. The fuzz driver sends its tools' reports to their
-# standard error, where it looks for them itself.
+# standard error, where it looks for them itself. Leaks inside the HDF5
+# library, which no caller can free, are suppressed (scripts/lsan.supp).
 reports=$(mktemp -d)
 trap 'rm -rf "$reports"' EXIT
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:exitcode=66:log_path=$reports/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 status=0
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" || status=$?
 if [ -n "$(ls -A "$reports")" ]; then
