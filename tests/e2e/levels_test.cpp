@@ -126,7 +126,7 @@ void run_ok(const std::string& tool, const std::vector<std::string>& args) {
 }
 
 // meshfit's options of each mode and method, and a target of several bands
-// of rows (target_rows.h).
+// of rows (band_rows.h).
 const std::vector<std::vector<std::string>> kMeshfitRuns = {
     {"1.0"},
     {"--missing=propagate", "1.0"},

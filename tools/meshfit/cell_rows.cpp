@@ -6,7 +6,7 @@
 #include "grid/array.h"
 #include "grid/cell_remap.h"
 #include "grid/global_grid.h"
-#include "tools/meshfit/target_rows.h"
+#include "tools/meshfit/band_rows.h"
 
 bool write_cell_record(NcVar* out, long record, const GlobalGridPlan& plan,
                        const Array& source, const CellRemap& remap,

@@ -1,6 +1,6 @@
 // How meshfit writes a record of its target grid by a cell method
 // (conservative or nearest): remapped a band of rows at a time, as the
-// bilinear records are (target_rows.h), so that the memory of a run stays
+// bilinear records are (band_rows.h), so that the memory of a run stays
 // bounded by rows whatever the size of the target.
 #ifndef MONTHGRID_TOOLS_MESHFIT_CELL_ROWS_H
 #define MONTHGRID_TOOLS_MESHFIT_CELL_ROWS_H

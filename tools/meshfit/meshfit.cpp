@@ -28,12 +28,12 @@
 #include "gridfile/output.h"
 #include "gridfile/storage.h"
 #include "terminal/progress.h"
+#include "tools/meshfit/band_rows.h"
 #include "tools/meshfit/cell_method.h"
 #include "tools/meshfit/cell_rows.h"
 #include "tools/meshfit/options.h"
 #include "tools/meshfit/source_layout.h"
 #include "tools/meshfit/target_file.h"
-#include "tools/meshfit/target_rows.h"
 
 using ending::fail;
 

@@ -1,6 +1,6 @@
 // Writing a record of meshfit's target grid a band of rows at a time.
 // Stands on: the grid library, the file code, the netCDF legacy C++ interface.
-#include "tools/meshfit/target_rows.h"
+#include "tools/meshfit/band_rows.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // at a time, so that the memory of a run stays bounded by rows whatever the
 // size of the target (a band holds about BAND_CELLS cells, at least one
 // row; the tool's 0.5 and 1.0 degree grids are one band).
-#ifndef MONTHGRID_TOOLS_MESHFIT_TARGET_ROWS_H
-#define MONTHGRID_TOOLS_MESHFIT_TARGET_ROWS_H
+#ifndef MONTHGRID_TOOLS_MESHFIT_BAND_ROWS_H
+#define MONTHGRID_TOOLS_MESHFIT_BAND_ROWS_H
 
 #include <functional>
 
@@ -31,4 +31,4 @@ bool write_in_bands(NcVar* out, long record, const GlobalGridPlan& plan,
 bool write_target_record(NcVar* out, long record, const GlobalGridPlan& plan,
                          const Array& source, const RegridOptions& options);
 
-#endif  // MONTHGRID_TOOLS_MESHFIT_TARGET_ROWS_H
+#endif  // MONTHGRID_TOOLS_MESHFIT_BAND_ROWS_H
