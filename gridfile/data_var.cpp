@@ -66,11 +66,18 @@ DataVar describe_data_var(int ncid, NcVar* var) {
 }
 
 bool read_cells(DataVar& data, long field, long row, long n, float* buffer) {
+  return read_cell_rows(data, field, row, 1, n, buffer);
+}
+
+bool read_cell_rows(DataVar& data, long field, long row, long rows, long n,
+                    float* buffer) {
   if (!is_number_type(data.type)) return false;
+  const std::size_t cells =
+      static_cast<std::size_t>(rows) * static_cast<std::size_t>(n);
   if (data.type == NC_FLOAT && !data.packed) {
-    if (!read_row(data.var, field, row, n, buffer)) return false;
+    if (!read_rows(data.var, field, row, rows, n, buffer)) return false;
     if (!declares_missing(data)) return true;
-    for (long k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < cells; ++k) {
       const float x = buffer[k];
       if ((data.declares_nan && std::isnan(x)) ||
           is_declared(x, data.missing_floats))
@@ -79,14 +86,13 @@ bool read_cells(DataVar& data, long field, long row, long n, float* buffer) {
     return true;
   }
   RowCorner corner;
-  if (!row_corner(data.var, field, row, n, corner)) return false;
-  const std::size_t count = static_cast<std::size_t>(n);
-  data.stored_row.resize(count);
-  if (count > 0 &&
+  if (!rows_corner(data.var, field, row, rows, n, corner)) return false;
+  data.stored_row.resize(cells);
+  if (cells > 0 &&
       nc_get_vara_double(data.ncid, data.varid, corner.start, corner.count,
                          data.stored_row.data()) != NC_NOERR)
     return false;
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = 0; k < cells; ++k) {
     const double x = data.stored_row[k];
     if ((data.declares_nan && std::isnan(x)) || is_declared(x, data.missing)) {
       buffer[k] = MISSING;

@@ -56,6 +56,11 @@ inline bool declares_missing(const DataVar& data) {
 // fails.
 bool read_cells(DataVar& data, long field, long row, long n, float* buffer);
 
+// The same for `rows` rows from row `row` on, one after the other in
+// `buffer`, in one transfer: a band of rows or a whole field.
+bool read_cell_rows(DataVar& data, long field, long row, long rows, long n,
+                    float* buffer);
+
 // The name of a stored type for messages: "byte", "short", "double", ...
 std::string type_name(int type);
 

@@ -76,9 +76,10 @@ struct LongCorner {
   long start[4] = {};
   long count[4] = {};
 };
-bool long_corner(NcVar* var, long field, long row, long n, LongCorner& c) {
+bool long_corner(NcVar* var, long field, long row, long rows, long n,
+                 LongCorner& c) {
   RowCorner corner;
-  if (!row_corner(var, field, row, n, corner)) return false;
+  if (!rows_corner(var, field, row, rows, n, corner)) return false;
   for (int k = 0; k < corner.ndims; ++k) {
     c.start[k] = static_cast<long>(corner.start[k]);
     c.count[k] = static_cast<long>(corner.count[k]);
@@ -98,8 +99,14 @@ bool same_file(const char* a, const char* b) {
 }  // namespace
 
 bool row_corner(NcVar* var, long field, long row, long n, RowCorner& corner) {
+  return rows_corner(var, field, row, 1, n, corner);
+}
+
+bool rows_corner(NcVar* var, long field, long row, long rows, long n,
+                 RowCorner& corner) {
   const int ndims = var->num_dims();
-  if (ndims < 2 || ndims > 4 || field < 0 || row < 0 || n < 0) return false;
+  if (ndims < 2 || ndims > 4 || field < 0 || row < 0 || rows < 0 || n < 0)
+    return false;
   // The leading indices of the field: none, the record, or the record and
   // the level.
   long lead[2] = {field, 0};
@@ -117,7 +124,7 @@ bool row_corner(NcVar* var, long field, long row, long n, RowCorner& corner) {
     corner.count[k] = 1;
   }
   corner.start[ndims - 2] = static_cast<std::size_t>(row);
-  corner.count[ndims - 2] = 1;
+  corner.count[ndims - 2] = static_cast<std::size_t>(rows);
   corner.count[ndims - 1] = static_cast<std::size_t>(n);
   return true;
 }
@@ -125,27 +132,37 @@ bool row_corner(NcVar* var, long field, long row, long n, RowCorner& corner) {
 // A variable over (time, lat, lon) moves its rows through the same calls as
 // it always has: the layout's rows cost what they did.
 bool read_row(NcVar* var, long field, long row, long n, float* buffer) {
+  return read_rows(var, field, row, 1, n, buffer);
+}
+
+bool read_rows(NcVar* var, long field, long row, long rows, long n,
+               float* buffer) {
   if (!is_float(var)) return false;
   if (var->num_dims() == 3)
-    return var->set_cur(field, row, 0) && var->get(buffer, 1, 1, n);
+    return var->set_cur(field, row, 0) && var->get(buffer, 1, rows, n);
   LongCorner c;
-  return long_corner(var, field, row, n, c) && var->set_cur(c.start) &&
+  return long_corner(var, field, row, rows, n, c) && var->set_cur(c.start) &&
          var->get(buffer, c.count);
 }
 
 bool write_row(NcVar* var, long field, long row, long n, const float* buffer) {
+  return write_rows(var, field, row, 1, n, buffer);
+}
+
+bool write_rows(NcVar* var, long field, long row, long rows, long n,
+                const float* buffer) {
   if (!is_float(var)) return false;
   if (var->num_dims() == 3)
-    return var->set_cur(field, row, 0) && var->put(buffer, 1, 1, n);
+    return var->set_cur(field, row, 0) && var->put(buffer, 1, rows, n);
   LongCorner c;
-  return long_corner(var, field, row, n, c) && var->set_cur(c.start) &&
+  return long_corner(var, field, row, rows, n, c) && var->set_cur(c.start) &&
          var->put(buffer, c.count);
 }
 
 void write_record(NcVar* var, long field, const Array& grid) {
-  for (int j = 0; j < grid.ny; ++j)
-    if (!write_row(var, field, j, grid.nx, grid.rows[j]))
-      fail("Failed writing data");
+  // The grid's rows follow one another in its storage: one transfer.
+  if (grid.ny > 0 && !write_rows(var, field, 0, grid.ny, grid.nx, grid.data))
+    fail("Failed writing data");
 }
 
 void write_axes(const Layout& layout, const std::vector<float>& lat,

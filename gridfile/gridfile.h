@@ -9,8 +9,9 @@
 // "lon"). A cell holding exactly -999.0 is missing. There are no global
 // attributes.
 //
-// Data always moves one grid row per library call: the corner (record, row, 0)
-// with the edge lengths (1, 1, n).
+// Data moves a run of whole grid rows per library call: the corner (record,
+// row, 0) with the edge lengths (1, rows, n), one row or a whole record (the
+// bytes of the file are the same either way; fewer calls cost less).
 // Stands on: the grid library, the netCDF legacy C++ interface.
 #ifndef MONTHGRID_GRIDFILE_GRIDFILE_H
 #define MONTHGRID_GRIDFILE_GRIDFILE_H
@@ -113,6 +114,9 @@ struct RowCorner {
 // False for a variable of other than two to four dimensions, and for a
 // field beyond the one of a two-dimensional variable.
 bool row_corner(NcVar* var, long field, long row, long n, RowCorner& corner);
+// The same for `rows` rows from row `row` on, in one transfer.
+bool rows_corner(NcVar* var, long field, long row, long rows, long n,
+                 RowCorner& corner);
 
 // Reads row `row` of field `field` (n floats) of a float variable of two to
 // four dimensions (a three-dimensional one: of record `field`) into
@@ -125,10 +129,17 @@ bool read_row(NcVar* var, long field, long row, long n, float* buffer);
 // refusals as read_row.
 bool write_row(NcVar* var, long field, long row, long n, const float* buffer);
 
+// The same for `rows` rows of n floats from row `row` on, one after the
+// other in `buffer`, in one transfer.
+bool read_rows(NcVar* var, long field, long row, long rows, long n,
+               float* buffer);
+bool write_rows(NcVar* var, long field, long row, long rows, long n,
+                const float* buffer);
+
 // Writes every row of `grid` as field `field` of `var` (of a variable over
 // (time, lat, lon): record `field`), row j of the grid as row j of the
-// field, through write_row. Ends the run with "Failed writing data" and
-// status 1 when a row cannot be written.
+// field, in one transfer (write_rows). Ends the run with "Failed writing
+// data" and status 1 when the grid cannot be written.
 void write_record(NcVar* var, long field, const Array& grid);
 
 // Writes the coordinates of a layout: one latitude per row and one

@@ -52,10 +52,9 @@ void read_year(gridfile::DataVar& var, const char* path, long first_record,
                const unsigned char* layer_of = nullptr) {
   for (int k = 0; k < MONTHS; ++k) {
     Array& layer = *stack.layers[layer_of != nullptr ? layer_of[k] : k];
-    for (int j = 0; j < stack.ny; ++j)
-      if (!gridfile::read_cells(var, at.field(first_record + k), j, nlon,
-                                layer.rows[j]))
-        gridfile::fail_reading(var.var, path, failure);
+    if (!gridfile::read_cell_rows(var, at.field(first_record + k), 0, stack.ny,
+                                  nlon, layer.data))
+      gridfile::fail_reading(var.var, path, failure);
   }
 }
 
@@ -120,10 +119,9 @@ long fold_by_date(const Folding& f, const std::vector<unsigned char>& months) {
     fail("Failed reading anomaly data");
   for (long t = 0; t < f.ntime; ++t) {
     const int m = months[static_cast<std::size_t>(t)];
-    for (int j = 0; j < f.anom->ny; ++j)
-      if (!gridfile::read_cells(*f.anom_var, f.at.field(t), j, f.nlon,
-                                f.anom->layers[m]->rows[j]))
-        fail("Failed reading anomaly data");
+    if (!gridfile::read_cell_rows(*f.anom_var, f.at.field(t), 0, f.anom->ny,
+                                  f.nlon, f.anom->layers[m]->data))
+      fail("Failed reading anomaly data");
     anomfold::fold_month(f.fold, *f.base->layers[m], *f.anom->layers[m],
                          *f.sum);
     gridfile::write_record(f.out_var, f.at.field(t), *f.sum);

@@ -35,19 +35,15 @@ void make_base(const BaseRun& run, const MonthRecords& records) {
     for (int m = 0; m < gridfile::MONTHS; ++m) {
       sums.start(run.stat, cells);
       for (long t : records.of_month[m]) {
-        for (long j = 0; j < n; ++j)
-          if (!gridfile::read_cells(*run.in, t, first + j, nlon,
-                                    band.data() + j * nlon))
-            gridfile::fail_reading(run.in->var, run.in_path,
-                                   "Failed reading data");
+        if (!gridfile::read_cell_rows(*run.in, t, first, n, nlon, band.data()))
+          gridfile::fail_reading(run.in->var, run.in_path,
+                                 "Failed reading data");
         sums.add(band.data(), gridfile::MISSING);
         terminal::update_progress(++done);
       }
       sums.finish(run.min_years, gridfile::MISSING, band.data());
-      for (long j = 0; j < n; ++j)
-        if (!gridfile::write_row(run.out, m, first + j, nlon,
-                                 band.data() + j * nlon))
-          ending::fail("Failed writing data");
+      if (!gridfile::write_rows(run.out, m, first, n, nlon, band.data()))
+        ending::fail("Failed writing data");
     }
   }
   terminal::finish_progress();
