@@ -2,8 +2,8 @@
 // Stands on: the file code, the terminal code.
 #include "tools/anomfold/options.h"
 
-#include "gridfile/storage.h"
 #include "terminal/options.h"
+#include "tools/storage_options.h"
 
 namespace anomfold {
 
@@ -26,12 +26,6 @@ constexpr char DIVIDE[] = "--divide";
 constexpr char KEEP_TIME[] = "--keep-time";
 constexpr char KEEP_ATTRIBUTES[] = "--keep-attributes";
 
-// The output's formats (gridfile/storage.h).
-constexpr terminal::OptionWord FORMATS[] = {
-    {gridfile::CLASSIC, gridfile::CLASSIC_HELP},
-    {gridfile::NETCDF4, gridfile::NETCDF4_HELP},
-};
-
 constexpr terminal::Option OPTIONS[] = {
     terminal::switch_option(
         BY_DATE,
@@ -53,16 +47,8 @@ constexpr terminal::Option OPTIONS[] = {
                             "the variable's descriptive attributes and the\n"
                             "anomaly file's global attributes, with a history\n"
                             "line"),
-    terminal::word_option(gridfile::FORMAT_OPTION, FORMATS,
-                          gridfile::is_file_format, gridfile::FORMAT_REFUSAL)
-        .by_default(gridfile::CLASSIC),
-    terminal::value_option(gridfile::DEFLATE_OPTION, "N",
-                           gridfile::is_deflate_level,
-                           gridfile::DEFLATE_REFUSAL, gridfile::DEFLATE_HELP)
-        .by_default(gridfile::DEFAULT_DEFLATE)
-        .belongs_to(gridfile::FORMAT_OPTION, gridfile::NETCDF4,
-                    gridfile::DEFLATE_CLASSIC_REFUSAL)
-        .implies_owner(),
+    storage_options::FORMAT,
+    storage_options::DEFLATE,
 };
 
 constexpr terminal::ToolHelp HELP =
@@ -79,9 +65,7 @@ Options read_command_line(int argc, char** argv) {
   if (line.given(DIVIDE)) options.fold = Fold::divide;
   options.keep.time = line.given(KEEP_TIME);
   options.keep.attributes = line.given(KEEP_ATTRIBUTES);
-  options.storage =
-      gridfile::read_storage(line.value(gridfile::FORMAT_OPTION),
-                             line.value(gridfile::DEFLATE_OPTION));
+  options.storage = storage_options::read(line);
   options.first = line.first;
   return options;
 }

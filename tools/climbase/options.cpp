@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "gridfile/storage.h"
 #include "terminal/help.h"
 #include "terminal/options.h"
+#include "tools/storage_options.h"
 
 namespace climbase {
 
@@ -90,12 +90,6 @@ bool is_min_years(const char* text) {
   return read_min_years(text, n);
 }
 
-// The output's formats (gridfile/storage.h).
-constexpr terminal::OptionWord FORMATS[] = {
-    {gridfile::CLASSIC, gridfile::CLASSIC_HELP},
-    {gridfile::NETCDF4, gridfile::NETCDF4_HELP},
-};
-
 constexpr terminal::Option OPTIONS[] = {
     terminal::word_option(STAT, STATS, is_stat, MONTH_STAT_REFUSAL)
         .by_default("mean"),
@@ -113,16 +107,8 @@ constexpr terminal::Option OPTIONS[] = {
                             "the variable's descriptive attributes, with\n"
                             "cell_methods of a climatology, and the input's\n"
                             "global attributes, with a history line"),
-    terminal::word_option(gridfile::FORMAT_OPTION, FORMATS,
-                          gridfile::is_file_format, gridfile::FORMAT_REFUSAL)
-        .by_default(gridfile::CLASSIC),
-    terminal::value_option(gridfile::DEFLATE_OPTION, "N",
-                           gridfile::is_deflate_level,
-                           gridfile::DEFLATE_REFUSAL, gridfile::DEFLATE_HELP)
-        .by_default(gridfile::DEFAULT_DEFLATE)
-        .belongs_to(gridfile::FORMAT_OPTION, gridfile::NETCDF4,
-                    gridfile::DEFLATE_CLASSIC_REFUSAL)
-        .implies_owner(),
+    storage_options::FORMAT,
+    storage_options::DEFLATE,
 };
 
 constexpr terminal::ToolHelp HELP = [] {
@@ -143,8 +129,7 @@ Options read_command_line(int argc, char** argv) {
   if (line.given(MIN_YEARS)) read_min_years(line.value(MIN_YEARS), o.min_years);
   o.keep.time = line.given(KEEP_TIME);
   o.keep.attributes = line.given(KEEP_ATTRIBUTES);
-  o.storage = gridfile::read_storage(line.value(gridfile::FORMAT_OPTION),
-                                     line.value(gridfile::DEFLATE_OPTION));
+  o.storage = storage_options::read(line);
   o.first = line.first;
   return o;
 }

@@ -7,8 +7,8 @@
 
 #include "grid/regrid_missing.h"
 #include "gridfile/gridfile.h"
-#include "gridfile/storage.h"
 #include "terminal/options.h"
+#include "tools/storage_options.h"
 
 namespace {
 
@@ -89,12 +89,6 @@ bool is_coverage(const char* text) {
   return read_coverage(text, f);
 }
 
-// The output's formats (gridfile/storage.h).
-constexpr terminal::OptionWord FORMATS[] = {
-    {gridfile::CLASSIC, gridfile::CLASSIC_HELP},
-    {gridfile::NETCDF4, gridfile::NETCDF4_HELP},
-};
-
 constexpr terminal::Option OPTIONS[] = {
     terminal::word_option(MISSING, MISSING_MODES, is_missing_mode,
                           MISSING_MODE_REFUSAL)
@@ -117,16 +111,8 @@ constexpr terminal::Option OPTIONS[] = {
                            "fraction F (0 < F <= 1) of a target is covered")
         .belongs_to(METHOD, "conservative", CONSERVATIVE_ONLY)
         .then_note(CELL_METHODS_NOTE),
-    terminal::word_option(gridfile::FORMAT_OPTION, FORMATS,
-                          gridfile::is_file_format, gridfile::FORMAT_REFUSAL)
-        .by_default(gridfile::CLASSIC),
-    terminal::value_option(gridfile::DEFLATE_OPTION, "N",
-                           gridfile::is_deflate_level,
-                           gridfile::DEFLATE_REFUSAL, gridfile::DEFLATE_HELP)
-        .by_default(gridfile::DEFAULT_DEFLATE)
-        .belongs_to(gridfile::FORMAT_OPTION, gridfile::NETCDF4,
-                    gridfile::DEFLATE_CLASSIC_REFUSAL)
-        .implies_owner(),
+    storage_options::FORMAT,
+    storage_options::DEFLATE,
 };
 
 constexpr terminal::ToolHelp HELP =
@@ -148,9 +134,7 @@ MeshfitCommand read_command_line(int argc, char** argv) {
     read_coverage(line.value(MIN_COVERAGE), command.method.min_coverage);
   command.keep.time = line.given(KEEP_TIME);
   command.keep.attributes = line.given(KEEP_ATTRIBUTES);
-  command.storage =
-      gridfile::read_storage(line.value(gridfile::FORMAT_OPTION),
-                             line.value(gridfile::DEFLATE_OPTION));
+  command.storage = storage_options::read(line);
   command.first = line.first;
   return command;
 }
