@@ -36,6 +36,7 @@ install(TARGETS ending gridfile EXPORT monthgridFileTargets
 # their includes of one another ("grid/array.h") find them; a consumer
 # writes <monthgrid/array.h>, a header of one line beside them.
 set(MONTHGRID_PUBLIC_HEADERS grid/array.h grid/global_grid.h
+    grid/longitude_circle.h
     grid/regrid_missing.h grid/target_grid.h grid/cell_edges.h
     grid/conservative.h grid/nearest_cell.h grid/cell_remap.h grid/cf_names.h
     grid/climatology.h

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "grid/array.h"
+#include "grid/longitude_circle.h"
 
 namespace {
 
@@ -121,44 +122,6 @@ const char* plan_longitudes(const std::vector<float>& lon,
 }
 
 }  // namespace
-
-namespace {
-
-// The steps between neighbouring longitudes round the circle, the one from
-// the last back to the first a turn further east included (exact in
-// double): the widest, where it starts, and the widest of the others.
-struct CircleSteps {
-  double widest = 0.0;
-  double second = 0.0;
-  std::size_t at = 0;
-};
-
-CircleSteps circle_steps(const std::vector<float>& lon) {
-  CircleSteps steps;
-  for (std::size_t k = 0; k < lon.size(); ++k) {
-    const double from = static_cast<double>(lon[k]);
-    const double to = k + 1 < lon.size()
-                          ? static_cast<double>(lon[k + 1])
-                          : static_cast<double>(lon.front()) + TURN;
-    const double step = to - from;
-    if (step > steps.widest) {
-      steps.second = steps.widest;
-      steps.widest = step;
-      steps.at = k;
-    } else if (step > steps.second) {
-      steps.second = step;
-    }
-  }
-  return steps;
-}
-
-}  // namespace
-
-bool widest_gap_closes(const std::vector<float>& lon) {
-  if (lon.size() < 2) return true;
-  const CircleSteps steps = circle_steps(lon);
-  return steps.widest <= 2.0 * steps.second;
-}
 
 namespace {
 

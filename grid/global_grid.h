@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/longitude_circle.h"
 #include "grid/regrid_missing.h"
 
 class Array;
@@ -217,16 +218,6 @@ struct GlobalGridPlan {
   void regrid_stored(const float* stored, float* out,
                      const RegridOptions& options) const;
 };
-
-// Whether longitudes ascending within one turn close the circle (a global
-// grid) or leave a gap (a regional one), wherever the gap lies among them:
-// they close it unless the widest step round the circle (the step from the
-// last back to the first, a turn further east, included) is more than
-// twice the next widest. A single longitude closes it (a zonal profile). The
-// source's longitudes in the plan's order and the target's (where a box
-// across the first source longitude has its gap in the middle) are
-// classified by it.
-bool widest_gap_closes(const std::vector<float>& lon);
 
 // Works out `plan` from the coordinates of a source grid as stored
 // (`lon`, `lat`, degrees) and of the target (`target_lon`, `target_lat`, in
