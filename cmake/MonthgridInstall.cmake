@@ -39,7 +39,7 @@ set(MONTHGRID_PUBLIC_HEADERS grid/array.h grid/global_grid.h
     grid/longitude_circle.h
     grid/regrid_missing.h grid/target_grid.h grid/cell_edges.h
     grid/conservative.h grid/nearest_cell.h grid/cell_remap.h grid/cf_names.h
-    grid/climatology.h
+    grid/climatology.h grid/fold.h
     gridfile/gridfile.h gridfile/header_checks.h)
 foreach(header IN LISTS MONTHGRID_PUBLIC_HEADERS)
   get_filename_component(layer "${header}" DIRECTORY)

@@ -2,8 +2,8 @@
 makes it, and the anomalies (or the values again) as anomfold forms them.
 
 The statistics are the grid library's (_monthgrid.month_statistic), over
-the records of each calendar month in the order of the series, so the
-results are the tools' bits, with NaN where the tools write -999.0. A
+the records of each calendar month in the order of the series, and so are
+the folds (_monthgrid.fold_grids), so the results are the tools' bits, with NaN where the tools write -999.0. A
 record's month is that of its date where the time coordinate holds dates
 (as xarray decodes them), else that of its place: record k is month
 k mod 12 + 1.
@@ -16,8 +16,7 @@ import xarray as xr
 
 from . import _monthgrid
 
-MISSING = np.float32(-999.0)
-OPS = ("subtract", "divide", "add")
+OPS = _monthgrid.FOLDS
 
 
 def _check_object(obj, name):
@@ -110,19 +109,8 @@ def climatology(obj, stat="mean", years=None, min_years=1, *, time="time"):
 
 
 def _fold(values, base, op):
-    a = values.astype(np.float32)
-    b = base.astype(np.float32)
-    gone = np.isnan(a) | np.isnan(b) | (a == MISSING) | (b == MISSING)
-    with np.errstate(all="ignore"):
-        if op == "subtract":
-            out = a - b
-        elif op == "add":
-            out = a + b
-        else:
-            out = a / b
-            gone |= b == 0
-    out[gone] = np.nan
-    return out
+    return _monthgrid.fold_grids(values.astype(np.float32),
+                                 base.astype(np.float32), op)
 
 
 def anomalies(obj, base, op="subtract", *, time="time"):

@@ -13,6 +13,7 @@
 
 #include "ending/ending.h"
 #include "grid/array.h"
+#include "grid/fold.h"
 #include "gridfile/data_var.h"
 #include "gridfile/filelock.h"
 #include "gridfile/gridfile.h"
@@ -23,7 +24,6 @@
 #include "gridfile/storage.h"
 #include "terminal/progress.h"
 #include "tools/anomfold/base_grid.h"
-#include "tools/anomfold/fold.h"
 #include "tools/anomfold/months.h"
 #include "tools/anomfold/options.h"
 
@@ -68,7 +68,7 @@ struct Folding {
   NcVar* out_var;
   Array3* anom;
   Array* sum;
-  anomfold::Fold fold;
+  Fold fold;
   long ntime;
   long nlon;
   Level at;
@@ -101,8 +101,7 @@ long fold_by_year(const Folding& f) {
     // Each month is folded just before its rows are written, while they are
     // still in the processor's cache; no cell depends on another month.
     for (int m = 0; m < MONTHS; ++m) {
-      anomfold::fold_month(f.fold, *f.base->layers[m], *f.anom->layers[m],
-                           *f.sum);
+      fold_month(f.fold, *f.base->layers[m], *f.anom->layers[m], *f.sum);
       gridfile::write_record(f.out_var, f.at.field(first + m), *f.sum);
       f.progress(first + m);
     }
@@ -122,8 +121,7 @@ long fold_by_date(const Folding& f, const std::vector<unsigned char>& months) {
     if (!gridfile::read_cell_rows(*f.anom_var, f.at.field(t), 0, f.anom->ny,
                                   f.nlon, f.anom->layers[m]->data))
       fail("Failed reading anomaly data");
-    anomfold::fold_month(f.fold, *f.base->layers[m], *f.anom->layers[m],
-                         *f.sum);
+    fold_month(f.fold, *f.base->layers[m], *f.anom->layers[m], *f.sum);
     gridfile::write_record(f.out_var, f.at.field(t), *f.sum);
     f.progress(t);
   }

@@ -4,9 +4,9 @@
 #ifndef MONTHGRID_TOOLS_ANOMFOLD_OPTIONS_H
 #define MONTHGRID_TOOLS_ANOMFOLD_OPTIONS_H
 
+#include "grid/fold.h"
 #include "gridfile/kept.h"
 #include "gridfile/storage.h"
-#include "tools/anomfold/fold.h"
 
 namespace anomfold {
 

@@ -1,14 +1,12 @@
-// anomfold's folds of a base month into a month of the series.
-// Stands on: the grid library.
-#include "tools/anomfold/fold.h"
+// The folds of a base month into a month of a series.
+// Stands on: the C++ standard library.
+#include "grid/fold.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "grid/array.h"
 #include "grid/regrid_missing.h"
-
-namespace anomfold {
 
 namespace {
 
@@ -88,4 +86,14 @@ void fold_month(Fold fold, const Array& base, const Array& anom, Array& out) {
   }
 }
 
-}  // namespace anomfold
+bool find_fold(const char* name, Fold& fold) {
+  int k = 0;
+  for (const char* n : FOLD_NAMES) {
+    if (std::strcmp(n, name) == 0) {
+      fold = static_cast<Fold>(k);
+      return true;
+    }
+    ++k;
+  }
+  return false;
+}
